@@ -1,0 +1,20 @@
+#pragma once
+
+// The program-wide pseudo-random generator and the target numbers it draws.
+// The state is one 64-bit word; every draw depends on the exact number and
+// order of the draws before it, so the order inside DrawNumber is fixed.
+
+#include <QString>
+#include <cstdint>
+
+void SeedRand(std::uint32_t seed);
+std::uint32_t Rand15(); // 0 .. 32767
+std::uint32_t Rand31(); // 0 .. 2147483647
+
+// Draws one target number of the given number format (1 to 5; any other
+// kind draws like 1) and returns its value.
+double DrawNumber(int kind);
+
+// The target's text: 15 significant digits, plain decimal, no trailing zeros,
+// `decimalSeparator` between whole part and fraction.
+QString NumberText(double value, const QString &decimalSeparator);

@@ -1,0 +1,37 @@
+// Entry point: seeds the generator, creates the six windows hidden, shows the
+// main window from inside the event loop and runs the loop until the program
+// is told to end.
+
+#include "generator.h"
+#include "mainForm.h"
+#include "platform/application.h"
+#include "platform/exception.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    SeedRand(1);
+    QApplication app(argc, argv);
+    try {
+        QApplication::setApplicationName(QStringLiteral("moravel"));
+        QApplication::setApplicationDisplayName(QStringLiteral("Moravel"));
+        QApplication::setDesktopFileName(QStringLiteral("moravel"));
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/moravel.svg")));
+        Application::InstallFontSubstitutes();
+
+        CreateForms();
+        // Shown from inside the loop, so that the start-up chooser's Exit can
+        // end the loop as soon as it is chosen.
+        QTimer::singleShot(0, frmMain, [] { frmMain->show(); });
+        QApplication::exec();
+        DestroyForms();
+    } catch (const std::exception &error) {
+        Application::ShowException(error);
+    } catch (...) {
+        Application::ShowException(Exception(std::string()));
+    }
+    return 0;
+}

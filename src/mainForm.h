@@ -1,0 +1,115 @@
+#pragma once
+
+// Moravel drills touch typing on the numeric keypad. The program is put
+// together from these units:
+//   mainForm      the main window (this file): start-up flow, drill state and
+//                 timing, target rows, entry checking, live statistics and
+//                 loading the options;
+//   decisionForm  the mode chooser (exercise, test or exit);
+//   otForm        the options dialog;  timeForm  the exercise length dialog;
+//   resultForm    the result window and rating;  About  the About box;
+//   Korlib        the settings key wrapper TReg and the error-flag wait Delay;
+//   generator, figures  the widget-free arithmetic behind the targets and
+//                 the statistics;
+//   platform/     clocks, conversions, the registry file, links and the
+//                 application's error box.
+
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QLineEdit;
+class QLabel;
+
+namespace Ui {
+class TfrmMain;
+}
+
+class TfrmMain : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // Drill state. Every field is 0 until a drill sets it.
+    double hitCount = 0;  // keys (keystroke speed) or entries (word speed)
+    double errCount = 0;  // confirmed entries that were wrong
+    double wordCount = 0; // confirmed entries
+    std::int32_t corrRate = 0;
+    std::int32_t speed = 0;
+    std::uint32_t startTick = 0;
+    std::uint32_t usedMs = 0;
+    std::uint32_t timeLimit = 0; // seconds
+    std::int32_t mode = 0;       // 1 exercise, 2 test, as last chosen
+    std::int32_t speedKind = 0;  // 1 keystrokes, 2 confirmed entries
+    std::uint32_t errDelay = 0;  // milliseconds the error flag stays up
+    std::int32_t dataKind = 0;   // number format 1 to 5
+
+    QTimer Timer1; // drill timer, 1000 ms, running only while a drill runs
+    QTimer Timer2; // wall clock, 100 ms
+
+    void UpdateStatus(int speedKind);
+    void ClearBoxes();
+    void NewRow();
+    QString MakeNumber(int kind);
+    bool IsTimeUp();
+    void StartTest();
+    void StartExercise();
+    void RunChosenMode();
+    void WriteDefaultSettings();
+    void LoadSettings();
+    void CheckEntry(QLineEdit *target, QLineEdit *entry, int box, std::uint16_t key);
+
+    // Event handlers, connected in the constructor.
+    void Timer1Timer();
+    void edtNum1KeyDown(std::uint16_t &key);
+    void edtNum2KeyDown(std::uint16_t &key);
+    void edtNum3KeyDown(std::uint16_t &key);
+    void edtNum4KeyDown(std::uint16_t &key);
+    void edtNum5KeyDown(std::uint16_t &key);
+    void bbtnExitClick();
+    void bbtnOTClick();
+    void bbtnExerciseClick();
+    void bbtnAboutClick();
+    void bbtnTestClick();
+    void Timer2Timer();
+    void FormActivate();
+    void FormShow();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createTimers();
+    void connectButtons();
+    void watchEntryBoxes();
+    void enableTimer1();
+    void setStatusText(QLabel *label, const QString &text);
+
+    std::unique_ptr<Ui::TfrmMain> ui;
+    bool m_activated = false; // the first activation after start-up has run
+};
+
+// The six windows of the program, made at start-up in this order.
+class TfrmDecision;
+class TfrmOtSet;
+class TfrmResult;
+class TfrmTime;
+class TAboutBox;
+extern TfrmMain *frmMain;
+extern TfrmDecision *frmDecision;
+extern TfrmOtSet *frmOtSet;
+extern TfrmResult *frmResult;
+extern TfrmTime *frmTime;
+extern TAboutBox *AboutBox;
+
+// Creates the six windows, hidden, in their start-up order.
+void CreateForms();
+// Destroys them again, the last made first.
+void DestroyForms();

@@ -1,0 +1,52 @@
+#include "application.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QMessageBox>
+
+namespace Application {
+
+namespace {
+bool terminated = false;
+}
+
+void ShowException(const std::exception &error)
+{
+    QString message = QString::fromUtf8(error.what());
+    if (message == QLatin1String("std::exception"))
+        message.clear(); // a foreign object thrown: shown with an empty message
+    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
+}
+
+void ShowMessage(const QString &text)
+{
+    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+}
+
+void Terminate()
+{
+    terminated = true;
+    QCoreApplication::quit();
+}
+
+bool Terminated()
+{
+    return terminated;
+}
+
+void InstallFontSubstitutes()
+{
+    QFont::insertSubstitutions(QStringLiteral("隶书"),
+                               {QStringLiteral("AR PL UKai CN"), QStringLiteral("WenQuanYi Zen Hei")});
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("DejaVu Sans")});
+}
+
+QFont FormFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    return font;
+}
+
+} // namespace Application

@@ -1,0 +1,50 @@
+#pragma once
+
+// What the windows need from the application object: the guard at every
+// entry point that Qt calls, the standard error box, the simple message box,
+// the request to quit, and the fonts that stand in for the designed faces.
+
+#include <QFont>
+#include <QString>
+
+#include <exception>
+#include <utility>
+
+class QWidget;
+
+namespace Application {
+
+// The standard error box: a modal critical message box with the message.
+void ShowException(const std::exception &error);
+
+// Runs one handler. A failure shows the standard error box; the handler's
+// remaining steps are skipped and the program goes on. Exceptions never
+// unwind through Qt's own code.
+template<typename Handler>
+void Guard(Handler &&handler)
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception &error) {
+        ShowException(error);
+    } catch (...) {
+        ShowException(std::exception());
+    }
+}
+
+// The platform's simple message box with one OK button.
+void ShowMessage(const QString &text);
+
+// Asks the application to end: the running modal loops return and the main
+// loop ends.
+void Terminate();
+bool Terminated();
+
+// Maps the designed faces ("MS Sans Serif", "隶书") onto installed ones when
+// the machine lacks them.
+void InstallFontSubstitutes();
+
+// The windows' own font: MS Sans Serif, 11 pixels high.
+QFont FormFont();
+
+} // namespace Application

@@ -1,0 +1,68 @@
+#include "clock.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+struct MovableClock
+{
+    QElapsedTimer monotonic;
+    std::uint32_t offset = 0;
+    bool frozen = false;
+    std::uint32_t frozenAt = 0;
+
+    MovableClock() { monotonic.start(); }
+
+    std::uint32_t now() const
+    {
+        if (frozen)
+            return frozenAt;
+        return static_cast<std::uint32_t>(monotonic.elapsed()) + offset;
+    }
+};
+
+MovableClock &theClock()
+{
+    static MovableClock clock;
+    return clock;
+}
+
+} // namespace
+
+std::uint32_t timeGetTime()
+{
+    return theClock().now();
+}
+
+std::uint32_t GetTickCount()
+{
+    return theClock().now();
+}
+
+namespace Clock {
+
+void freeze(std::uint32_t now)
+{
+    theClock().frozen = true;
+    theClock().frozenAt = now;
+}
+
+void advance(std::uint32_t ms)
+{
+    MovableClock &clock = theClock();
+    if (clock.frozen)
+        clock.frozenAt += ms;
+    else
+        clock.offset += ms;
+}
+
+void release()
+{
+    MovableClock &clock = theClock();
+    if (!clock.frozen)
+        return;
+    clock.offset = clock.frozenAt - static_cast<std::uint32_t>(clock.monotonic.elapsed());
+    clock.frozen = false;
+}
+
+} // namespace Clock

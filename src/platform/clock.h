@@ -1,0 +1,19 @@
+#pragma once
+
+// Millisecond counters of the system: 32 bits, monotonic, wrapping after about
+// 49.7 days. Drill timing depends on unsigned arithmetic across that wrap, so
+// tests can freeze the count at any value and move it by hand.
+
+#include <cstdint>
+
+std::uint32_t timeGetTime();
+std::uint32_t GetTickCount();
+
+namespace Clock {
+// Stops the counters at `now`; from then on only advance() moves them.
+void freeze(std::uint32_t now);
+// Moves the counters forward (frozen or not) by `ms`, wrapping modulo 2^32.
+void advance(std::uint32_t ms);
+// Lets the counters run with the real monotonic clock again, from where they are.
+void release();
+} // namespace Clock
