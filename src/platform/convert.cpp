@@ -1,0 +1,265 @@
+#include "convert.h"
+
+#include "exception.h"
+
+#include <QList>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace {
+
+[[noreturn]] void failInteger(const QString &text)
+{
+    throw EConvertError(QStringLiteral("\"%1\" 不是有效的整数").arg(text).toStdString());
+}
+
+[[noreturn]] void failNumber(const QString &text)
+{
+    throw EConvertError(QStringLiteral("\"%1\" 不是有效的数字").arg(text).toStdString());
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Parses the integer without throwing, so that StrToIntDef needs no
+// exception for its ordinary path.
+bool parseInt32(const QString &text, std::int32_t &result)
+{
+    qsizetype pos = 0;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-')) {
+        negative = text[pos] == u'-';
+        ++pos;
+    }
+    if (pos == text.size())
+        return false;
+    const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
+    std::int64_t magnitude = 0;
+    for (; pos < text.size(); ++pos) {
+        if (!isAsciiDigit(text[pos]))
+            return false;
+        magnitude = magnitude * 10 + (text[pos].unicode() - u'0');
+        if (magnitude > limit)
+            return false;
+    }
+    result = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+// The pieces of a decimal number text, as checked by splitDecimal.
+struct DecimalParts
+{
+    std::string ascii; // the text without a plus sign, for the parser
+    std::string wholeDigits;
+    std::string fractionDigits;
+    std::int64_t exponent = 0; // saturated far beyond any double's range
+    bool negative = false;
+};
+
+// [+-] digits [. digits] [(e|E) [+-] digits], with at least one digit
+// before or after the point; the whole text and nothing else.
+bool splitDecimal(const QString &text, DecimalParts &parts)
+{
+    qsizetype pos = 0;
+    const qsizetype size = text.size();
+    auto takeDigits = [&](std::string *into) {
+        const qsizetype start = pos;
+        while (pos < size && isAsciiDigit(text[pos])) {
+            if (into)
+                into->push_back(static_cast<char>(text[pos].unicode()));
+            ++pos;
+        }
+        return pos - start;
+    };
+
+    if (pos < size && (text[pos] == u'+' || text[pos] == u'-')) {
+        parts.negative = text[pos] == u'-';
+        ++pos;
+    }
+    qsizetype mantissaDigits = takeDigits(&parts.wholeDigits);
+    if (pos < size && text[pos] == u'.') {
+        ++pos;
+        mantissaDigits += takeDigits(&parts.fractionDigits);
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (pos < size && (text[pos] == u'e' || text[pos] == u'E')) {
+        ++pos;
+        bool negativeExponent = false;
+        if (pos < size && (text[pos] == u'+' || text[pos] == u'-')) {
+            negativeExponent = text[pos] == u'-';
+            ++pos;
+        }
+        std::string exponentDigits;
+        if (takeDigits(&exponentDigits) == 0)
+            return false;
+        for (char digit : exponentDigits) {
+            if (parts.exponent < 1000000000)
+                parts.exponent = parts.exponent * 10 + (digit - '0');
+        }
+        if (negativeExponent)
+            parts.exponent = -parts.exponent;
+    }
+    if (pos != size)
+        return false;
+    parts.ascii = text.toStdString(); // only ASCII is left by now
+    if (parts.ascii.front() == '+')
+        parts.ascii.erase(0, 1); // from_chars takes a minus sign only
+    return true;
+}
+
+// Decimal position of the leading digit (0 for units, -1 for tenths), for
+// telling an overflow from an underflow. The mantissa is not zero here.
+std::int64_t leadingDigitPower(const DecimalParts &parts)
+{
+    const auto firstWhole = parts.wholeDigits.find_first_not_of('0');
+    if (firstWhole != std::string::npos)
+        return static_cast<std::int64_t>(parts.wholeDigits.size() - firstWhole - 1) + parts.exponent;
+    const auto firstFraction = parts.fractionDigits.find_first_not_of('0');
+    return -static_cast<std::int64_t>(firstFraction + 1) + parts.exponent;
+}
+
+// A format token: a quoted literal, a run of one letter, or one other char.
+struct FormatToken
+{
+    QString text;
+    bool quoted = false;
+    bool removed = false;
+
+    bool isZone() const { return !quoted && text.startsWith(u't'); }
+    bool is(QChar c) const { return !quoted && text.size() == 1 && text[0] == c; }
+    bool isSeparator() const { return !quoted && text.size() == 1 && (text[0].isSpace() || text[0] == u','); }
+};
+
+QList<FormatToken> tokenize(const QString &format)
+{
+    QList<FormatToken> tokens;
+    qsizetype pos = 0;
+    while (pos < format.size()) {
+        const qsizetype start = pos;
+        FormatToken token;
+        if (format[pos] == u'\'') {
+            // A quoted literal runs to the next lone quote; '' inside is a quote.
+            token.quoted = true;
+            ++pos;
+            while (pos < format.size()) {
+                if (format[pos] == u'\'') {
+                    if (pos + 1 < format.size() && format[pos + 1] == u'\'') {
+                        pos += 2;
+                        continue;
+                    }
+                    ++pos;
+                    break;
+                }
+                ++pos;
+            }
+        } else if (format[pos].isLetter()) {
+            while (pos < format.size() && format[pos] == format[start])
+                ++pos;
+        } else {
+            ++pos;
+        }
+        token.text = format.mid(start, pos - start);
+        tokens.append(token);
+    }
+    return tokens;
+}
+
+// Every Qt long time format names the time zone ("HH:mm:ss t", "t HH:mm:ss",
+// "H:mm:ss (t)", "h:mm:ss AP, t"); the clock shows the time of day only.
+QString withoutTimeZone(const QString &format)
+{
+    QList<FormatToken> tokens = tokenize(format);
+    const qsizetype count = tokens.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!tokens[i].isZone())
+            continue;
+        qsizetype first = i;
+        qsizetype last = i;
+        tokens[i].removed = true;
+        if (first > 0 && last + 1 < count
+            && ((tokens[first - 1].is(u'(') && tokens[last + 1].is(u')'))
+                || (tokens[first - 1].is(u'[') && tokens[last + 1].is(u']')))) {
+            tokens[--first].removed = true;
+            tokens[++last].removed = true;
+        }
+        // Drop the blank or comma that parted the name from the rest: the
+        // one before it, or the one after it when it came first.
+        qsizetype before = first - 1;
+        while (before >= 0 && !tokens[before].removed && tokens[before].isSeparator())
+            --before;
+        bool somethingBefore = false;
+        for (qsizetype k = before; k >= 0 && !somethingBefore; --k)
+            somethingBefore = !tokens[k].removed;
+        if (somethingBefore) {
+            for (qsizetype k = before + 1; k < first; ++k)
+                tokens[k].removed = true;
+        } else {
+            for (qsizetype k = last + 1; k < count && tokens[k].isSeparator(); ++k)
+                tokens[k].removed = true;
+        }
+    }
+    QString result;
+    for (const FormatToken &token : tokens) {
+        if (!token.removed)
+            result += token.text;
+    }
+    return result.trimmed();
+}
+
+} // namespace
+
+std::int32_t StrToInt(const QString &text)
+{
+    std::int32_t result = 0;
+    if (!parseInt32(text, result))
+        failInteger(text);
+    return result;
+}
+
+std::int32_t StrToIntDef(const QString &text, std::int32_t fallback)
+{
+    std::int32_t result = 0;
+    return parseInt32(text, result) ? result : fallback;
+}
+
+double StrToFloat(const QString &text)
+{
+    DecimalParts parts;
+    if (!splitDecimal(text, parts))
+        failNumber(text);
+    // from_chars ignores the C locale, which Qt sets from the environment.
+    double result = 0;
+    const char *begin = parts.ascii.data();
+    const char *end = begin + parts.ascii.size();
+    const auto [stop, error] = std::from_chars(begin, end, result);
+    if (error == std::errc::result_out_of_range) {
+        if (leadingDigitPower(parts) >= 0)
+            failNumber(text);
+        return parts.negative ? -0.0 : 0.0; // too small for a double: zero
+    }
+    if (error != std::errc() || stop != end || !std::isfinite(result))
+        failNumber(text);
+    return result;
+}
+
+std::uint32_t TruncToLow32(double value)
+{
+    // -2^63 is representable, 2^63 is not; nan fails both tests.
+    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
+        return 0;
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
+}
+
+QString TimeToStr(const QTime &time)
+{
+    return TimeToStr(time, QLocale::system());
+}
+
+QString TimeToStr(const QTime &time, const QLocale &locale)
+{
+    return locale.toString(time, withoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
+}
