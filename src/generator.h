@@ -7,14 +7,16 @@
 #include <QString>
 #include <cstdint>
 
+// Low word := seed, high word := 0, then one Rand15 step.
 void SeedRand(std::uint32_t seed);
-std::uint32_t Rand15(); // 0 .. 32767
-std::uint32_t Rand31(); // 0 .. 2147483647
+std::uint32_t Rand15(); // 0 .. 32767; steps the low word only
+std::uint32_t Rand31(); // 0 .. 2147483647; steps the whole state
 
 // Draws one target number of the given number format (1 to 5; any other
 // kind draws like 1) and returns its value.
 double DrawNumber(int kind);
 
-// The target's text: 15 significant digits, plain decimal, no trailing zeros,
-// `decimalSeparator` between whole part and fraction.
+// The target's text: 15 significant digits, plain decimal without exponent,
+// no trailing zeros, `decimalSeparator` between whole part and fraction
+// ("." when it is empty) and no separator when no digit follows.
 QString NumberText(double value, const QString &decimalSeparator);

@@ -128,7 +128,10 @@ void TestConvert::strToFloatAccepts()
     QFETCH(QString, text);
     QFETCH(double, expected);
 
-    QCOMPARE(StrToFloat(text), expected);
+    const double result = StrToFloat(text);
+    // Exact, not the fuzzy comparison QCOMPARE makes for doubles.
+    QVERIFY2(result == expected && std::signbit(result) == std::signbit(expected),
+             qPrintable(QString::number(result, 'g', 17)));
 }
 
 void TestConvert::strToFloatRefuses_data()
