@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
@@ -64,3 +67,45 @@ private:
     Action m_action;
     QTimer m_timer;
 };
+
+// Replaces the options file with the given value lines, in the notation of a
+// registry export, e.g. {"\"tmTest\"=\"3\"", "\"isFirstUse\"=\"false\""}.
+inline void writeOptions(const QStringList &valueLines)
+{
+    const QString path = optionsFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    QString text = QStringLiteral("Windows Registry Editor Version 5.00\n\n"
+                                  "[HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel]\n");
+    for (const QString &line : valueLines)
+        text += line + QLatin1Char('\n');
+    file.write(text.toUtf8());
+}
+
+// The stored options as they would be after a first start, with some replaced:
+// a null text removes the value, a text starting with "dword:" stores a number.
+inline QStringList storedOptions(const QMap<QString, QString> &changes = {})
+{
+    QMap<QString, QString> values{{"dataOT", "1"},  {"speedOT", "1"}, {"isMaskNotNumKey", "true"},
+                                  {"tmTest", "600"}, {"tmDelay", "100"}, {"isFirstUse", "false"}};
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        values[it.key()] = it.value();
+    QStringList lines;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it.value().isNull())
+            continue;
+        if (it.value().startsWith(QLatin1String("dword:")))
+            lines << QStringLiteral("\"%1\"=%2").arg(it.key(), it.value());
+        else
+            lines << QStringLiteral("\"%1\"=\"%2\"").arg(it.key(), it.value());
+    }
+    return lines;
+}
+
+inline QByteArray readOptionsFile()
+{
+    QFile file(optionsFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -1,0 +1,256 @@
+// Loading the options at a drill start: first use, normal loads, and the
+// failures that stop a start part-way.
+
+#include "testsupport.h"
+
+#include "generator.h"
+#include "mainForm.h"
+#include "otForm.h"
+#include "platform/clock.h"
+#include "platform/exception.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void firstStartWritesDefaultsInOrderAndSecondStartReadsThem();
+    void firstUseMarker_data();
+    void firstUseMarker();
+    void formatAndSpeedSelectTheirOptions_data();
+    void formatAndSpeedSelectTheirOptions();
+    void badValueStopsTheStartAfterEarlierFields_data();
+    void badValueStopsTheStartAfterEarlierFields();
+    void failedStartShowsErrorAndLeavesRunningDrill();
+    void unwritableFolderFailsFirstWriteClearly();
+    void garbledFileIsReportedAndKept();
+
+private:
+    QLineEdit *optionsEdit(const char *name) const { return frmOtSet->findChild<QLineEdit *>(name); }
+    QRadioButton *optionsRadio(const char *name) const { return frmOtSet->findChild<QRadioButton *>(name); }
+    void resetDrillFields();
+};
+
+void TestSettings::initTestCase()
+{
+    SeedRand(1);
+    CreateForms();
+}
+
+void TestSettings::init()
+{
+    freshConfigHome();
+    Clock::freeze(50000);
+    frmMain->Timer1.stop();
+    resetDrillFields();
+}
+
+void TestSettings::cleanupTestCase()
+{
+    DestroyForms();
+}
+
+void TestSettings::resetDrillFields()
+{
+    frmMain->dataKind = 0;
+    frmMain->speedKind = 0;
+    frmMain->timeLimit = 0;
+    frmMain->errDelay = 0;
+}
+
+void TestSettings::firstStartWritesDefaultsInOrderAndSecondStartReadsThem()
+{
+    frmMain->StartTest();
+
+    QCOMPARE(frmMain->dataKind, 1);
+    QCOMPARE(frmMain->speedKind, 1);
+    QCOMPARE(frmMain->errDelay, 200u); // the first drill flags for 200 ms, while "100" is stored
+    QCOMPARE(frmMain->timeLimit, 600u);
+    const QByteArray file = readOptionsFile();
+    const QList<QByteArray> order{"\"dataOT\"=\"1\"",  "\"speedOT\"=\"1\"", "\"isMaskNotNumKey\"=\"true\"",
+                                  "\"tmTest\"=\"600\"", "\"tmDelay\"=\"100\"", "\"isFirstUse\"=\"false\""};
+    qsizetype previous = -1;
+    for (const QByteArray &line : order) {
+        const qsizetype at = file.indexOf(line);
+        QVERIFY2(at > previous, line.constData());
+        previous = at;
+    }
+    QCOMPARE(optionsEdit("edtTimeTest")->text(), QString()); // first use loads nothing into the dialog
+
+    frmMain->StartTest();
+    QCOMPARE(frmMain->errDelay, 100u);
+    QCOMPARE(optionsEdit("edtTimeTest")->text(), QStringLiteral("600"));
+    QCOMPARE(optionsEdit("edtTimeDelay")->text(), QStringLiteral("100"));
+}
+
+void TestSettings::firstUseMarker_data()
+{
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<bool>("defaultsWritten");
+
+    QTest::newRow("\"true\" loads") << "true" << false;
+    QTest::newRow("any text loads") << "no" << false;
+    QTest::newRow("empty rewrites the defaults") << "" << true;
+    QTest::newRow("deleted rewrites the defaults") << QString() << true;
+}
+
+void TestSettings::firstUseMarker()
+{
+    QFETCH(QString, marker);
+    QFETCH(bool, defaultsWritten);
+
+    writeOptions(storedOptions({{"isFirstUse", marker}, {"dataOT", "3"}, {"tmDelay", "250"}}));
+    frmMain->StartTest();
+
+    const QByteArray file = readOptionsFile();
+    QCOMPARE(file.contains("\"dataOT\"=\"1\""), defaultsWritten);
+    QCOMPARE(frmMain->dataKind, defaultsWritten ? 1 : 3);
+    QCOMPARE(frmMain->errDelay, defaultsWritten ? 200u : 250u);
+}
+
+void TestSettings::formatAndSpeedSelectTheirOptions_data()
+{
+    QTest::addColumn<QString>("dataOT");
+    QTest::addColumn<QString>("speedOT");
+    QTest::addColumn<int>("dataKind");
+    QTest::addColumn<int>("speedKind");
+    QTest::addColumn<QString>("formatButton");
+    QTest::addColumn<QString>("speedButton");
+
+    QTest::newRow("format 4, word speed") << "4" << "2" << 4 << 2 << "rbAllNumWithDot5" << "rbWordSpeed";
+    QTest::newRow("format 5, keystroke speed") << "5" << "1" << 5 << 1 << "rbPartNumWithDot5" << "rbClickSpeed";
+    QTest::newRow("format 0 and speed 3 change nothing") << "0" << "3" << 2 << 2 << "rbPartNumWithDot"
+                                                         << "rbWordSpeed";
+    QTest::newRow("format 6 changes nothing") << "6" << "1" << 2 << 1 << "rbPartNumWithDot" << "rbClickSpeed";
+}
+
+void TestSettings::formatAndSpeedSelectTheirOptions()
+{
+    QFETCH(QString, dataOT);
+    QFETCH(QString, speedOT);
+    // What the previous load left.
+    writeOptions(storedOptions({{"dataOT", "2"}, {"speedOT", "2"}}));
+    frmMain->StartTest();
+
+    writeOptions(storedOptions({{"dataOT", dataOT}, {"speedOT", speedOT}, {"tmTest", "30"}}));
+    frmMain->StartTest();
+
+    QTEST(frmMain->dataKind, "dataKind");
+    QTEST(frmMain->speedKind, "speedKind");
+    QFETCH(QString, formatButton);
+    QFETCH(QString, speedButton);
+    QVERIFY(optionsRadio(qPrintable(formatButton))->isChecked());
+    QVERIFY(optionsRadio(qPrintable(speedButton))->isChecked());
+    QCOMPARE(frmMain->timeLimit, 30u); // loading went on after the ignored values
+}
+
+void TestSettings::badValueStopsTheStartAfterEarlierFields_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("timeLimitSet");
+    QTest::addColumn<QString>("shownTestTime");
+
+    QTest::newRow("tmTest \"abc\"") << "tmTest" << "abc" << false << "abc";
+    QTest::newRow("tmTest \" 30\"") << "tmTest" << " 30" << false << " 30";
+    QTest::newRow("tmDelay stored as a number") << "tmDelay" << "dword:0000000a" << true << "45";
+    QTest::newRow("tmDelay \"1e2\"") << "tmDelay" << "1e2" << true << "45";
+}
+
+// The start stops at the bad value: what was loaded before it stays loaded,
+// nothing after it changes, and the drill does not start.
+void TestSettings::badValueStopsTheStartAfterEarlierFields()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(bool, timeLimitSet);
+    QFETCH(QString, shownTestTime);
+
+    writeOptions(storedOptions({{"dataOT", "4"}, {"speedOT", "2"}, {"tmTest", "45"}, {name, value}}));
+    frmMain->timeLimit = 7;
+    frmMain->errDelay = 9;
+    frmMain->startTick = 1234;
+    frmMain->findChild<QLineEdit *>("edtRONum1")->setText(QStringLiteral("kept"));
+    optionsEdit("edtTimeDelay")->setText(QStringLiteral("before"));
+
+    QVERIFY_THROWS_EXCEPTION(Exception, frmMain->StartTest());
+
+    QCOMPARE(frmMain->dataKind, 4);
+    QCOMPARE(frmMain->speedKind, 2);
+    QCOMPARE(optionsEdit("edtTimeTest")->text(), shownTestTime);
+    QCOMPARE(frmMain->timeLimit, timeLimitSet ? 45u : 7u);
+    QCOMPARE(frmMain->errDelay, 9u);
+    QCOMPARE(optionsEdit("edtTimeDelay")->text(), QStringLiteral("before"));
+    QCOMPARE(frmMain->startTick, 1234u);
+    QVERIFY(!frmMain->Timer1.isActive());
+    QCOMPARE(frmMain->findChild<QLineEdit *>("edtRONum1")->text(), QStringLiteral("kept"));
+}
+
+// Through the button: the standard error box names the bad text, and a drill
+// that was running keeps running.
+void TestSettings::failedStartShowsErrorAndLeavesRunningDrill()
+{
+    writeOptions(storedOptions());
+    frmMain->StartTest();
+    const quint32 startTick = frmMain->startTick;
+    frmMain->hitCount = 12;
+
+    writeOptions(storedOptions({{"tmTest", "abc"}}));
+    Clock::advance(3000);
+    ModalCatcher catcher;
+    frmMain->findChild<QPushButton *>("bbtnTest")->click();
+
+    QCOMPARE(catcher.messages.size(), 1);
+    QVERIFY2(catcher.messages.first().contains("abc"), qPrintable(catcher.messages.first()));
+    QVERIFY(frmMain->Timer1.isActive());
+    QCOMPARE(frmMain->startTick, startTick);
+    QCOMPARE(frmMain->hitCount, 12.0);
+}
+
+void TestSettings::unwritableFolderFailsFirstWriteClearly()
+{
+    // A regular file where the options folder would have to be made.
+    const QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QFile blocker(home + "/Halvorn");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    try {
+        frmMain->StartTest();
+        QFAIL("the start should have failed");
+    } catch (const Exception &error) {
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(message.contains(home + "/Halvorn"), qPrintable(message));
+    }
+    // The defaults were set in memory before the write failed.
+    QCOMPARE(frmMain->errDelay, 200u);
+    QVERIFY(!frmMain->Timer1.isActive());
+}
+
+void TestSettings::garbledFileIsReportedAndKept()
+{
+    writeOptions({"\"dataOT\"=\"2\"", "\"speedOT\"=\"1", "\"isFirstUse\"=\"false\""});
+    const QByteArray before = readOptionsFile();
+
+    try {
+        frmMain->StartTest();
+        QFAIL("the start should have failed");
+    } catch (const Exception &error) {
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(message.contains(optionsFilePath()) && message.contains("5"), qPrintable(message));
+    }
+    QCOMPARE(readOptionsFile(), before);
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
