@@ -1,19 +1,107 @@
 #include "Korlib.h"
 
 #include "platform/clock.h"
+#include "platform/convert.h"
 #include "platform/exception.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTime>
 #include <QTimer>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 // ---- TReg -------------------------------------------------------------------
+
+namespace {
+
+// The 8-byte values are stored as raw little-endian bytes, as the platform's
+// double, date-time and currency reads expect them.
+std::uint64_t bitsOf(const std::vector<std::uint8_t> &bytes)
+{
+    std::uint64_t bits = 0;
+    for (auto i = bytes.rbegin(); i != bytes.rend(); ++i)
+        bits = bits << 8 | *i;
+    return bits;
+}
+
+// General form with up to 15 significant digits: plain decimal from 0.00001 up
+// to 15 digits before the point, otherwise a mantissa and a bare exponent
+// ("1E20", "-2.5E-7"). The point is always '.'.
+QString generalText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (value == 0)
+        return QStringLiteral("0");
+
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.14e", value); // -d.dddddddddddddde+XXX
+    const QString scientific = QString::fromLatin1(buffer);
+    const bool negative = scientific.startsWith(u'-');
+    const qsizetype e = scientific.indexOf(u'e');
+    QString digits = scientific.mid(negative ? 1 : 0, e - (negative ? 1 : 0)).remove(u'.');
+    const int exponent = scientific.mid(e + 1).toInt();
+    while (digits.size() > 1 && digits.endsWith(u'0'))
+        digits.chop(1);
+
+    QString text;
+    if (exponent >= -5 && exponent < 15) {
+        if (exponent < 0) {
+            text = QStringLiteral("0.") + QString(-exponent - 1, u'0') + digits;
+        } else {
+            const qsizetype whole = exponent + 1;
+            if (digits.size() <= whole)
+                text = digits + QString(whole - digits.size(), u'0');
+            else
+                text = digits.left(whole) + u'.' + digits.mid(whole);
+        }
+    } else {
+        text = digits.left(1);
+        if (digits.size() > 1)
+            text += u'.' + digits.mid(1);
+        text += u'E' + QString::number(exponent);
+    }
+    return negative ? u'-' + text : text;
+}
+
+// A currency amount counts ten-thousandths: 125000 is "12.5".
+QString currencyText(std::int64_t amount)
+{
+    const std::uint64_t magnitude = amount < 0 ? 0 - std::uint64_t(amount) : std::uint64_t(amount);
+    QString text = QString::number(magnitude / 10000);
+    QString fraction = QString::number(magnitude % 10000).rightJustified(4, u'0');
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    if (!fraction.isEmpty())
+        text += u'.' + fraction;
+    return amount < 0 ? u'-' + text : text;
+}
+
+// A date-time counts days since 1899-12-30; its fraction is the time of day,
+// also for days before that date (-1.25 is 06:00 on 1899-12-29).
+QString timeOfDayText(double days, const QString &name)
+{
+    if (!std::isfinite(days))
+        throw EConvertError(QStringLiteral("注册表值 \"%1\" 不是有效的日期时间").arg(name).toStdString());
+    constexpr double MsPerDay = 24.0 * 60 * 60 * 1000;
+    const long long ms = std::llround(std::fabs(days - std::trunc(days)) * MsPerDay);
+    return TimeToStr(QTime::fromMSecsSinceStartOfDay(ms >= MsPerDay ? 0 : int(ms)));
+}
+
+} // namespace
 
 TReg::TReg(const QString &keyPath, platform::RootKey root) : m_registry(platform::createRegistry())
 {
     m_registry->setRootKey(root);
+    // A failed open is left for the value operations to show: values are then
+    // missing and writes fail.
     m_registry->openKey(keyPath.toStdString(), true);
 }
 
@@ -26,9 +114,23 @@ QString TReg::ReadValue(const QString &name, int kind)
 {
     if (!HasValue(name))
         return QString();
-    if (kind == 0)
-        return QString::fromStdString(m_registry->readString(name.toStdString()));
-    return QString();
+    const std::string key = name.toStdString();
+    switch (kind) {
+    case 0:
+        return QString::fromStdString(m_registry->readString(key));
+    case 1:
+        return QString::number(m_registry->readInteger(key));
+    case 2:
+        return generalText(std::bit_cast<double>(bitsOf(m_registry->readBinary(key, 8))));
+    case 3:
+        return m_registry->readInteger(key) != 0 ? QStringLiteral("1") : QStringLiteral("0");
+    case 4:
+        return timeOfDayText(std::bit_cast<double>(bitsOf(m_registry->readBinary(key, 8))), name);
+    case 5:
+        return currencyText(std::bit_cast<std::int64_t>(bitsOf(m_registry->readBinary(key, 8))));
+    default:
+        return QString();
+    }
 }
 
 void TReg::WriteValue(const QString &name, const QString &value)

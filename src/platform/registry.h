@@ -7,6 +7,10 @@
 //
 // The Linux backend keeps each key in a text file in the notation of a
 // Windows registry export, under $XDG_CONFIG_HOME (see registry_file.cpp).
+//
+// Texts are UTF-8. Failures are ERegistryException with a Chinese message:
+// a value of another type than a read expects names the value; anything
+// about the store itself names the file (or key) and the system's reason.
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +21,8 @@ namespace platform {
 
 enum class RootKey { CurrentUser };
 
-// Value types, numbered as the Windows registry numbers them.
+// Value types, numbered as the Windows registry numbers them. Other numbers
+// occur too (a value stored as hex(5) has type 5) and are kept as they are.
 enum class ValueType : std::uint32_t {
     None = 0,
     String = 1,       // REG_SZ
@@ -34,24 +39,37 @@ public:
     virtual ~Registry() = default;
 
     virtual void setRootKey(RootKey root) = 0;
-    // Opens `path` (components separated by '\'); creates what is missing when
-    // `canCreate`. Returns whether a key is now open.
+    // Opens `path` (components separated by '\', relative to the root) for
+    // reading and writing; creates what is missing when `canCreate`. Returns
+    // whether a key is now open. After a failed open no key is open: every
+    // value is missing and every write throws, giving the reason of the open.
     virtual bool openKey(const std::string &path, bool canCreate) = 0;
     virtual void closeKey() = 0;
 
-    // All reads throw ERegistryException when the value is missing, has
-    // another type than the read expects, or the store cannot be read.
+    // Value names match without regard to case, as in the Windows registry.
+    // Every call sees what any writer (this process or another) stored last.
+    //
+    // valueExists is false when no key is open. All calls here throw
+    // ERegistryException when the store cannot be read or parsed; the reads
+    // also throw when the value is missing or has another type than the read
+    // expects ("wrong type", a message that names the value).
     virtual bool valueExists(const std::string &name) = 0;
     virtual ValueType valueType(const std::string &name) = 0;
-    virtual std::string readString(const std::string &name) = 0;  // String, ExpandString; UTF-8, up to the first NUL
-    virtual std::int32_t readInteger(const std::string &name) = 0; // Dword
-    virtual std::vector<std::uint8_t> readBinary(const std::string &name, std::size_t size) = 0; // any type, exactly `size` bytes of data
+    virtual std::string
+    readString(const std::string &name) = 0; // String, ExpandString; up to the first NUL, unexpanded
+    virtual std::int32_t readInteger(const std::string &name) = 0; // Dword of 4 bytes
+    // Binary of exactly `size` bytes (the 8-byte double, date-time and currency reads).
+    virtual std::vector<std::uint8_t> readBinary(const std::string &name, std::size_t size) = 0;
+    // The stored bytes of a value of any type, as they are (String and
+    // ExpandString as UTF-16LE with their NUL, Dword little-endian).
+    virtual std::vector<std::uint8_t> readData(const std::string &name) = 0;
 
-    // Writes throw ERegistryException (naming the file and the system's
-    // reason) when no key is open or the store refuses.
-    virtual void writeString(const std::string &name, const std::string &value) = 0;
-    virtual void writeInteger(const std::string &name, std::int32_t value) = 0;
-    virtual void writeBinary(const std::string &name, const std::vector<std::uint8_t> &data) = 0;
+    // Each write replaces a value of the same name, whatever its type. Writes
+    // throw ERegistryException (naming the file and the system's reason) when
+    // no key is open or the store refuses.
+    virtual void writeString(const std::string &name, const std::string &value) = 0;              // as String
+    virtual void writeInteger(const std::string &name, std::int32_t value) = 0;                   // as Dword
+    virtual void writeBinary(const std::string &name, const std::vector<std::uint8_t> &data) = 0; // as Binary
 };
 
 // The registry of this machine's backend.
