@@ -148,6 +148,10 @@ bool TReg::HasValue(const QString &name)
 namespace {
 // A mistyped error delay must not stall a drill.
 constexpr std::uint32_t LongestDelayMs = 10000;
+// The loop sleeps in slices no longer than this, so that a jump of the tick
+// counter is noticed promptly; a wake-up every few dozen milliseconds costs
+// next to nothing.
+constexpr std::uint32_t LongestSliceMs = 25;
 } // namespace
 
 std::uint32_t Delay(std::uint32_t ms)
@@ -163,7 +167,7 @@ std::uint32_t Delay(std::uint32_t ms)
     do {
         // Wake at the deadline, or at once for the single pass of a zero wait,
         // and handle whatever arrives meanwhile without spinning.
-        wake.start(static_cast<int>(wanted - elapsed));
+        wake.start(static_cast<int>(std::min(wanted - elapsed, LongestSliceMs)));
         const int result = loop.exec();
         wake.stop();
         elapsed = GetTickCount() - start;

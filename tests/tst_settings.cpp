@@ -160,11 +160,12 @@ void TestSettings::badValueStopsTheStartAfterEarlierFields_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("timeLimitSet");
     QTest::addColumn<QString>("shownTestTime");
+    QTest::addColumn<QString>("shownDelay");
 
-    QTest::newRow("tmTest \"abc\"") << "tmTest" << "abc" << false << "abc";
-    QTest::newRow("tmTest \" 30\"") << "tmTest" << " 30" << false << " 30";
-    QTest::newRow("tmDelay stored as a number") << "tmDelay" << "dword:0000000a" << true << "45";
-    QTest::newRow("tmDelay \"1e2\"") << "tmDelay" << "1e2" << true << "45";
+    QTest::newRow("tmTest \"abc\"") << "tmTest" << "abc" << false << "abc" << "before";
+    QTest::newRow("tmTest \" 30\"") << "tmTest" << " 30" << false << " 30" << "before";
+    QTest::newRow("tmDelay stored as a number") << "tmDelay" << "dword:0000000a" << true << "45" << "before";
+    QTest::newRow("tmDelay \"1e2\" is shown, then refused") << "tmDelay" << "1e2" << true << "45" << "1e2";
 }
 
 // The start stops at the bad value: what was loaded before it stays loaded,
@@ -175,6 +176,7 @@ void TestSettings::badValueStopsTheStartAfterEarlierFields()
     QFETCH(QString, value);
     QFETCH(bool, timeLimitSet);
     QFETCH(QString, shownTestTime);
+    QFETCH(QString, shownDelay);
 
     writeOptions(storedOptions({{"dataOT", "4"}, {"speedOT", "2"}, {"tmTest", "45"}, {name, value}}));
     frmMain->timeLimit = 7;
@@ -190,7 +192,7 @@ void TestSettings::badValueStopsTheStartAfterEarlierFields()
     QCOMPARE(optionsEdit("edtTimeTest")->text(), shownTestTime);
     QCOMPARE(frmMain->timeLimit, timeLimitSet ? 45u : 7u);
     QCOMPARE(frmMain->errDelay, 9u);
-    QCOMPARE(optionsEdit("edtTimeDelay")->text(), QStringLiteral("before"));
+    QCOMPARE(optionsEdit("edtTimeDelay")->text(), shownDelay);
     QCOMPARE(frmMain->startTick, 1234u);
     QVERIFY(!frmMain->Timer1.isActive());
     QCOMPARE(frmMain->findChild<QLineEdit *>("edtRONum1")->text(), QStringLiteral("kept"));
