@@ -1,11 +1,150 @@
 #include "About.h"
 
+#include "config.h"
+#include "platform/application.h"
+#include "platform/shell.h"
 #include "ui_About.h"
+
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSvgRenderer>
 
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TAboutBox>())
 {
     ui->setupUi(this);
+    placeWindow();
+    showTexts();
+    showEmblem();
+    connectHandlers();
 }
 
 TAboutBox::~TAboutBox() = default;
 
+void TAboutBox::placeWindow()
+{
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    ui->OKButton->setFocus();
+}
+
+void TAboutBox::showTexts()
+{
+    ui->StaticText5->setText(ui->StaticText5->text() + QStringLiteral(MORAVEL_VERSION));
+    ui->StaticText1->setText(ui->StaticText1->text() + QString::fromUtf8(MORAVEL_AUTHOR));
+    ui->StaticText2->setText(ui->StaticText2->text() + Shell::ContactEmail());
+    ui->StaticText3->setText(ui->StaticText3->text() + Shell::ContactWeb());
+    // The texts size themselves, in the fonts their style sheet gives them.
+    for (QLabel *text : {ui->StaticText1, ui->StaticText2, ui->StaticText3, ui->StaticText4, ui->StaticText5}) {
+        text->ensurePolished();
+        text->resize(text->sizeHint());
+    }
+}
+
+// The emblem is a 61 x 53 picture of the program's icon on the box's colour,
+// drawn from the same SVG as the window icon; the image stretches it.
+void TAboutBox::showEmblem()
+{
+    QImage emblem(61, 53, QImage::Format_RGB888);
+    emblem.fill(QColor(238, 238, 238));
+    QSvgRenderer icon(QStringLiteral(":/icons/moravel.svg"));
+    QPainter painter(&emblem);
+    painter.setRenderHint(QPainter::Antialiasing);
+    icon.render(&painter, QRectF(4, 0, 53, 53));
+    painter.end();
+    ui->ProgramIcon->setPixmap(QPixmap::fromImage(emblem));
+}
+
+void TAboutBox::connectHandlers()
+{
+    connect(ui->OKButton, &QPushButton::clicked, this, [this] { Application::Guard([this] { OKButtonClick(); }); });
+    ui->StaticText2->installEventFilter(this);
+    ui->StaticText3->installEventFilter(this);
+    ui->Panel1->installEventFilter(this);
+}
+
+bool TAboutBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (watched == ui->StaticText2)
+            Application::Guard([this] { StaticText2MouseMove(); });
+        else if (watched == ui->StaticText3)
+            Application::Guard([this] { StaticText3MouseMove(); });
+        // Moves over the texts and the emblem reach the panel too; only its
+        // own surface counts.
+        else if (watched == ui->Panel1 && !ui->Panel1->childAt(mouse->position().toPoint()))
+            Application::Guard([this] { Panel1MouseMove(); });
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        auto *label = qobject_cast<QWidget *>(watched);
+        const bool click =
+            mouse->button() == Qt::LeftButton && label && label->rect().contains(mouse->position().toPoint());
+        if (click && watched == ui->StaticText2)
+            Application::Guard([this] { StaticText2Click(); });
+        else if (click && watched == ui->StaticText3)
+            Application::Guard([this] { StaticText3Click(); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TAboutBox::showEvent(QShowEvent *event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen *screen = this->screen()) {
+            const QRect area = screen->geometry();
+            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+void TAboutBox::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    Screen::SetCursor(Qt::ArrowCursor); // the end of a modal showing restores the cursor
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent *event)
+{
+    // No cancel button: Esc leaves the box open.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TAboutBox::StaticText2Click()
+{
+    Shell::OpenLink(Shell::MailLinkUrl());
+}
+
+void TAboutBox::StaticText3Click()
+{
+    Shell::OpenLink(Shell::WebLinkUrl());
+}
+
+void TAboutBox::StaticText2MouseMove()
+{
+    Screen::SetCursor(Qt::PointingHandCursor);
+}
+
+void TAboutBox::StaticText3MouseMove()
+{
+    Screen::SetCursor(Qt::PointingHandCursor);
+}
+
+void TAboutBox::Panel1MouseMove()
+{
+    Screen::SetCursor(Qt::ArrowCursor);
+}
+
+void TAboutBox::OKButtonClick()
+{
+    accept();
+}

@@ -1,10 +1,11 @@
 #pragma once
 
-// placeholder window, completed with the dialogs
+// The About box: product name and version, the author and the two contact
+// links (which behave as in the mode chooser). Centred on the screen the
+// first time; later showings open where the box last was.
 
 #include <QDialog>
-#include <QString>
-#include <cstdint>
+
 #include <memory>
 
 namespace Ui {
@@ -19,6 +20,26 @@ public:
     explicit TAboutBox(QWidget *parent = nullptr);
     ~TAboutBox() override;
 
+    // Event handlers, connected in the constructor.
+    void StaticText2Click();
+    void StaticText3Click();
+    void StaticText2MouseMove();
+    void StaticText3MouseMove();
+    void Panel1MouseMove();
+    void OKButtonClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void placeWindow();
+    void showTexts();
+    void showEmblem();
+    void connectHandlers();
+
     std::unique_ptr<Ui::TAboutBox> ui;
+    bool m_placed = false; // centred once, at the first showing
 };

@@ -1,10 +1,13 @@
 #pragma once
 
-// placeholder window, completed with the dialogs
+// The mode chooser: a borderless window in which the user picks an exercise,
+// a test or the end of the program, with the author's two contact links.
+// It starts nothing itself: a pick is recorded in frmMain->mode and the
+// window closes; the caller then calls frmMain->RunChosenMode(). Exit asks
+// the application to end.
 
 #include <QDialog>
-#include <QString>
-#include <cstdint>
+
 #include <memory>
 
 namespace Ui {
@@ -18,8 +21,29 @@ class TfrmDecision : public QDialog
 public:
     explicit TfrmDecision(QWidget *parent = nullptr);
     ~TfrmDecision() override;
+
+    // Copies the selected choice into frmMain->mode (1 exercise, 2 test).
     void ApplyChoice();
 
+    // Event handlers, connected in the constructor.
+    void rbExitClick();
+    void rbExerciseClick();
+    void rbTestClick();
+    void StaticText2Click();
+    void StaticText3Click();
+    void StaticText2MouseMove();
+    void StaticText3MouseMove();
+    void Panel2MouseMove();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void placeWindow();
+    void showContactLinks();
+    void connectHandlers();
+
     std::unique_ptr<Ui::TfrmDecision> ui;
 };

@@ -1,15 +1,114 @@
 #include "otForm.h"
 
+#include "Korlib.h"
+#include "decisionForm.h"
+#include "mainForm.h"
+#include "platform/application.h"
+#include "platform/shell.h"
 #include "ui_otForm.h"
+
+#include <QKeyEvent>
 
 TfrmOtSet::TfrmOtSet(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmOtSet>())
 {
     ui->setupUi(this);
+    placeWindow();
+    connectHandlers();
 }
 
 TfrmOtSet::~TfrmOtSet() = default;
 
-void TfrmOtSet::SelectDataKind(int) {}
-void TfrmOtSet::SelectSpeedKind(int) {}
-void TfrmOtSet::SetTimeTestText(const QString &) {}
-void TfrmOtSet::SetTimeDelayText(const QString &) {}
+void TfrmOtSet::placeWindow()
+{
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    move(245, 177);
+    ui->btnConfirm->setFocus(); // first in the tab order
+}
+
+void TfrmOtSet::connectHandlers()
+{
+    connect(ui->btnConfirm, &QPushButton::clicked, this, [this] { Application::Guard([this] { btnConfirmClick(); }); });
+}
+
+void TfrmOtSet::keyPressEvent(QKeyEvent *event)
+{
+    // No cancel button: Esc leaves the dialog open.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmOtSet::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    Screen::SetCursor(Qt::ArrowCursor);
+}
+
+void TfrmOtSet::SelectDataKind(int kind)
+{
+    QRadioButton *const buttons[] = {ui->rbAllNumWithoutDot, ui->rbPartNumWithDot, ui->rbAllNumWithDot,
+                                     ui->rbAllNumWithDot5, ui->rbPartNumWithDot5};
+    if (kind >= 1 && kind <= 5)
+        buttons[kind - 1]->setChecked(true);
+}
+
+void TfrmOtSet::SelectSpeedKind(int kind)
+{
+    if (kind == 1)
+        ui->rbClickSpeed->setChecked(true);
+    else if (kind == 2)
+        ui->rbWordSpeed->setChecked(true);
+}
+
+void TfrmOtSet::SetTimeTestText(const QString &text)
+{
+    ui->edtTimeTest->setText(text);
+}
+
+void TfrmOtSet::SetTimeDelayText(const QString &text)
+{
+    ui->edtTimeDelay->setText(text);
+}
+
+void TfrmOtSet::btnConfirmClick()
+{
+    TReg reg(QString::fromLatin1(SettingsKeyPath), platform::RootKey::CurrentUser);
+
+    const std::pair<QRadioButton *, const char *> formats[] = {
+        {ui->rbAllNumWithoutDot, "1"}, {ui->rbPartNumWithDot, "2"},  {ui->rbAllNumWithDot, "3"},
+        {ui->rbAllNumWithDot5, "4"},   {ui->rbPartNumWithDot5, "5"},
+    };
+    for (const auto &[button, value] : formats) {
+        if (button->isChecked())
+            reg.WriteValue(QStringLiteral("dataOT"), QString::fromLatin1(value));
+    }
+    if (ui->rbClickSpeed->isChecked())
+        reg.WriteValue(QStringLiteral("speedOT"), QStringLiteral("1"));
+    if (ui->rbWordSpeed->isChecked())
+        reg.WriteValue(QStringLiteral("speedOT"), QStringLiteral("2"));
+
+    // Stored as typed; the drill start that loads them reports what is wrong.
+    if (!ui->edtTimeTest->text().isEmpty())
+        reg.WriteValue(QStringLiteral("tmTest"), ui->edtTimeTest->text());
+    if (!ui->edtTimeDelay->text().isEmpty())
+        reg.WriteValue(QStringLiteral("tmDelay"), ui->edtTimeDelay->text());
+
+    hide();
+    auto chooser = std::make_unique<TfrmDecision>();
+    chooser->exec();
+    try {
+        frmMain->RunChosenMode();
+    } catch (...) {
+        // A drill start that fails must not leave this dialog in its modal
+        // showing or the chooser alive; the guard then shows the error.
+        chooser.reset();
+        done(QDialog::Rejected);
+        throw;
+    }
+    chooser.reset();
+    done(QDialog::Rejected); // closes the dialog and ends its modal showing
+}

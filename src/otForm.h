@@ -1,10 +1,13 @@
 #pragma once
 
-// placeholder window, completed with the dialogs
+// The options dialog: number format, speed measure, test length and error
+// flag time. It only writes: Confirm stores what is shown, unchecked, then
+// lets the user pick the next drill in a fresh mode chooser. Loading goes the
+// other way: every drill start shows the stored values here.
 
 #include <QDialog>
 #include <QString>
-#include <cstdint>
+
 #include <memory>
 
 namespace Ui {
@@ -18,12 +21,23 @@ class TfrmOtSet : public QDialog
 public:
     explicit TfrmOtSet(QWidget *parent = nullptr);
     ~TfrmOtSet() override;
+
     // Show stored options (called while the settings load).
-    void SelectDataKind(int kind);
-    void SelectSpeedKind(int kind);
+    void SelectDataKind(int kind);  // 1 to 5; other values select nothing new
+    void SelectSpeedKind(int kind); // 1 or 2
     void SetTimeTestText(const QString &text);
     void SetTimeDelayText(const QString &text);
 
+    // Event handler, connected in the constructor.
+    void btnConfirmClick();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    void placeWindow();
+    void connectHandlers();
+
     std::unique_ptr<Ui::TfrmOtSet> ui;
 };

@@ -1,12 +1,60 @@
 #include "resultForm.h"
 
+#include "figures.h"
+#include "mainForm.h"
+#include "platform/application.h"
+#include "platform/shell.h"
 #include "ui_resultForm.h"
+
+#include <QKeyEvent>
 
 TfrmResult::TfrmResult(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmResult>())
 {
     ui->setupUi(this);
+    placeWindow();
+    for (QLabel *line : {ui->stSpeed, ui->stCorrRate, ui->stTime, ui->stOption})
+        setLine(line, line->text());
 }
 
 TfrmResult::~TfrmResult() = default;
 
-void TfrmResult::ShowResult(int) {}
+void TfrmResult::placeWindow()
+{
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    move(379, 223);
+}
+
+void TfrmResult::keyPressEvent(QKeyEvent *event)
+{
+    // Only the close box closes the window.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmResult::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    Screen::SetCursor(Qt::ArrowCursor);
+}
+
+void TfrmResult::setLine(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->ensurePolished(); // the style sheet's font decides the width
+    // The lines keep their height and grow or shrink to their text.
+    label->resize(label->sizeHint().width(), label->height());
+}
+
+void TfrmResult::ShowResult(int speedKind)
+{
+    setLine(ui->stSpeed, QStringLiteral("速度: %1/分").arg(frmMain->speed));
+    setLine(ui->stCorrRate, QStringLiteral("正确率: %1%").arg(frmMain->corrRate));
+    setLine(ui->stTime, QStringLiteral("时间: %1秒").arg(frmMain->timeLimit));
+    if (const auto rating = RatingText(speedKind, frmMain->speed, frmMain->corrRate))
+        setLine(ui->stOption, *rating);
+}

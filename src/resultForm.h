@@ -1,11 +1,14 @@
 #pragma once
 
-// placeholder window, completed with the dialogs
+// The result window: the last measured speed and correct rate of the drill
+// that has just ended, its configured length, and a one-line rating. The
+// figures are the ones the live statistics last stored in frmMain.
 
 #include <QDialog>
-#include <QString>
-#include <cstdint>
+
 #include <memory>
+
+class QLabel;
 
 namespace Ui {
 class TfrmResult;
@@ -18,8 +21,18 @@ class TfrmResult : public QDialog
 public:
     explicit TfrmResult(QWidget *parent = nullptr);
     ~TfrmResult() override;
+
+    // Fills the four lines from frmMain's speed, corrRate and timeLimit; the
+    // rating only for speed kind 1 (keystrokes) or 2 (words). Shows nothing.
     void ShowResult(int speedKind);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    void placeWindow();
+    void setLine(QLabel *label, const QString &text);
+
     std::unique_ptr<Ui::TfrmResult> ui;
 };

@@ -1,9 +1,12 @@
 #pragma once
 
-// placeholder window, completed with the dialogs
+// The exercise time dialog: the user picks or types the length of the next
+// exercise in seconds and confirms it. The length lives only here, for this
+// run of the program; the exercise start reads `seconds` however the dialog
+// was closed.
 
 #include <QDialog>
-#include <QString>
+
 #include <cstdint>
 #include <memory>
 
@@ -18,8 +21,21 @@ class TfrmTime : public QDialog
 public:
     explicit TfrmTime(QWidget *parent = nullptr);
     ~TfrmTime() override;
-    std::uint32_t seconds = 0; // last confirmed length
+
+    std::uint32_t seconds = 0; // last length confirmed successfully; 0 before the first
+
+    // Event handlers, connected in the constructor.
+    void btnConfirmClick();
+    void cbxTimeKeyDown(std::uint16_t &key);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void placeWindow();
+    void connectHandlers();
+
     std::unique_ptr<Ui::TfrmTime> ui;
 };
