@@ -103,37 +103,25 @@ void TestRegistry::textsRoundTrip_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("line"); // how the file shows it; empty: as hex(1)
 
-    QTest::newRow("digits") << "tmTest"
-                            << "600" << QByteArray(R"("tmTest"="600")");
-    QTest::newRow("empty text") << "tmTest"
-                                << "" << QByteArray(R"("tmTest"="")");
-    QTest::newRow("quotes") << "v"
-                            << R"(say "hi")" << QByteArray(R"("v"="say \"hi\"")");
-    QTest::newRow("trailing backslash") << "v"
-                                        << R"(C:\temp\)" << QByteArray(R"("v"="C:\\temp\\")");
-    QTest::newRow("backslash before quote") << "v"
-                                            << R"(\")" << QByteArray(R"("v"="\\\"")");
-    QTest::newRow("Chinese") << "v"
-                             << "全部数字不带小数点" << QByteArray(R"("v"="全部数字不带小数点")");
-    QTest::newRow("outside the BMP") << "v"
-                                     << "😀x" << QByteArray(R"("v"="😀x")");
-    QTest::newRow("blanks around") << "v"
-                                   << "  x  " << QByteArray(R"("v"="  x  ")");
-    QTest::newRow("looks like a section") << "v"
-                                          << "; [x]" << QByteArray(R"("v"="; [x]")");
-    QTest::newRow("looks like data") << "v"
-                                     << R"(hex:01","@=)" << QByteArray(R"("v"="hex:01\",\"@=")");
-    QTest::newRow("newline") << "v"
-                             << "a\nb" << QByteArray();
-    QTest::newRow("CRLF and tab") << "v"
-                                  << "a\r\n\tb" << QByteArray();
-    QTest::newRow("only a newline") << "v"
-                                    << "\n"
-                                    << QByteArray();
-    QTest::newRow("name with quote and backslash") << R"(a"b\c)"
-                                                   << "x" << QByteArray(R"("a\"b\\c"="x")");
-    QTest::newRow("unnamed value") << ""
-                                   << "x" << QByteArray(R"(@="x")");
+    QTest::newRow("digits") << "tmTest" << QStringLiteral("600") << QByteArray(R"("tmTest"="600")");
+    QTest::newRow("empty text") << "tmTest" << QStringLiteral("") << QByteArray(R"("tmTest"="")");
+    QTest::newRow("quotes") << "v" << QStringLiteral(R"(say "hi")") << QByteArray(R"("v"="say \"hi\"")");
+    QTest::newRow("trailing backslash") << "v" << QStringLiteral(R"(C:\temp\)") << QByteArray(R"("v"="C:\\temp\\")");
+    QTest::newRow("backslash before quote") << "v" << QStringLiteral(R"(\")") << QByteArray(R"("v"="\\\"")");
+    QTest::newRow("Chinese") << "v" << QStringLiteral("全部数字不带小数点")
+                             << QByteArray(R"("v"="全部数字不带小数点")");
+    QTest::newRow("outside the BMP") << "v" << QStringLiteral("😀x") << QByteArray(R"("v"="😀x")");
+    QTest::newRow("blanks around") << "v" << QStringLiteral("  x  ") << QByteArray(R"("v"="  x  ")");
+    QTest::newRow("looks like a section") << "v" << QStringLiteral("; [x]") << QByteArray(R"("v"="; [x]")");
+    QTest::newRow("looks like data") << "v" << QStringLiteral(R"(hex:01","@=)") << QByteArray(R"("v"="hex:01\",\"@=")");
+    QTest::newRow("newline") << "v" << QStringLiteral("a\nb") << QByteArray();
+    QTest::newRow("CRLF and tab") << "v" << QStringLiteral("a\r\n\tb") << QByteArray();
+    QTest::newRow("only a newline") << "v" << QStringLiteral("\n") << QByteArray();
+    QTest::newRow("many lines, wrapped in the file")
+        << "v" << QStringLiteral("第一行\r\n").repeated(30) << QByteArray();
+    QTest::newRow("name with quote and backslash")
+        << R"(a"b\c)" << QStringLiteral("x") << QByteArray(R"("a\"b\\c"="x")");
+    QTest::newRow("unnamed value") << "" << QStringLiteral("x") << QByteArray(R"(@="x")");
 }
 
 void TestRegistry::textsRoundTrip()
@@ -241,17 +229,16 @@ void TestRegistry::toleratedFileForms_data()
                             "[HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel]\r\n\"v\"=\"1\"\r\n";
     QTest::newRow("empty file") << QByteArray() << QString() << Head + "\"w\"=\"2\"\n";
     QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + Head + "\"v\"=\"1\"\n"
-                                     << "1"
-                                     << "\xEF\xBB\xBF" + Head + "\"v\"=\"1\"\n\"w\"=\"2\"\n";
-    QTest::newRow("CRLF line ends") << crlf << "1" << crlf + "\"w\"=\"2\"\r\n";
-    QTest::newRow("no newline at the end") << Head + "\"v\"=\"1\""
-                                           << "1" << Head + "\"v\"=\"1\"\n\"w\"=\"2\"\n";
+                                     << QStringLiteral("1") << "\xEF\xBB\xBF" + Head + "\"v\"=\"1\"\n\"w\"=\"2\"\n";
+    QTest::newRow("CRLF line ends") << crlf << QStringLiteral("1") << crlf + "\"w\"=\"2\"\r\n";
+    QTest::newRow("no newline at the end")
+        << Head + "\"v\"=\"1\"" << QStringLiteral("1") << Head + "\"v\"=\"1\"\n\"w\"=\"2\"\n";
     QTest::newRow("blanks around the equals sign") << Head + "  \"v\" = \"1\"  \n"
-                                                   << "1" << Head + "  \"v\" = \"1\"  \n\"w\"=\"2\"\n";
+                                                   << QStringLiteral("1") << Head + "  \"v\" = \"1\"  \n\"w\"=\"2\"\n";
     QTest::newRow("section in other case")
         << QByteArray("Windows Registry Editor Version 5.00\n\n[hkey_current_user\\software\\halvorn\\moravel]\n"
                       "\"v\"=\"1\"\n")
-        << "1"
+        << QStringLiteral("1")
         << QByteArray("Windows Registry Editor Version 5.00\n\n[hkey_current_user\\software\\halvorn\\moravel]\n"
                       "\"v\"=\"1\"\n\"w\"=\"2\"\n");
     QTest::newRow("only another key's section")
@@ -355,39 +342,24 @@ void TestRegistry::objectsSeeEachOthersWrites()
 void TestRegistry::keyPathsMapToFiles_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("file"); // below the config folder; empty: refused
+    QTest::addColumn<QString>("file"); // below the config folder; null: refused
 
-    QTest::newRow("the settings key") << SettingsKeyPath << "Halvorn/Moravel.reg";
-    QTest::newRow("one level") << "Software\\Moravel"
-                               << "Moravel.reg";
-    QTest::newRow("deeper") << "Software\\A\\B\\C"
-                            << "A/B/C.reg";
-    QTest::newRow("Chinese and dots in a name") << "Software\\公司\\a.b"
-                                                << "公司/a.b.reg";
-    QTest::newRow("Software in other case") << "SOFTWARE\\Halvorn\\Moravel"
-                                            << "Halvorn/Moravel.reg";
-    QTest::newRow("Software alone") << "Software"
-                                    << "";
-    QTest::newRow("not under Software") << "Halvorn\\Moravel"
-                                        << "";
-    QTest::newRow("empty path") << ""
-                                << "";
-    QTest::newRow("leading backslash") << "\\Software\\Halvorn\\Moravel"
-                                       << "";
-    QTest::newRow("trailing backslash") << "Software\\Halvorn\\"
-                                        << "";
-    QTest::newRow("empty component") << "Software\\\\Moravel"
-                                     << "";
-    QTest::newRow("dot") << "Software\\.\\Moravel"
-                         << "";
-    QTest::newRow("dot dot") << "Software\\..\\Moravel"
-                             << "";
-    QTest::newRow("dot dot at the end") << "Software\\Halvorn\\.."
-                                        << "";
-    QTest::newRow("slash in a component") << "Software\\a/b\\Moravel"
-                                          << "";
-    QTest::newRow("slash escaping upward") << "Software\\../../x"
-                                           << "";
+    QTest::newRow("the settings key") << SettingsKeyPath << QStringLiteral("Halvorn/Moravel.reg");
+    QTest::newRow("one level") << "Software\\Moravel" << QStringLiteral("Moravel.reg");
+    QTest::newRow("deeper") << "Software\\A\\B\\C" << QStringLiteral("A/B/C.reg");
+    QTest::newRow("Chinese and dots in a name") << "Software\\公司\\a.b" << QStringLiteral("公司/a.b.reg");
+    QTest::newRow("Software in other case") << "SOFTWARE\\Halvorn\\Moravel" << QStringLiteral("Halvorn/Moravel.reg");
+    QTest::newRow("Software alone") << "Software" << QString();
+    QTest::newRow("not under Software") << "Halvorn\\Moravel" << QString();
+    QTest::newRow("empty path") << "" << QString();
+    QTest::newRow("leading backslash") << "\\Software\\Halvorn\\Moravel" << QString();
+    QTest::newRow("trailing backslash") << "Software\\Halvorn\\" << QString();
+    QTest::newRow("empty component") << "Software\\\\Moravel" << QString();
+    QTest::newRow("dot") << "Software\\.\\Moravel" << QString();
+    QTest::newRow("dot dot") << "Software\\..\\Moravel" << QString();
+    QTest::newRow("dot dot at the end") << "Software\\Halvorn\\.." << QString();
+    QTest::newRow("slash in a component") << "Software\\a/b\\Moravel" << QString();
+    QTest::newRow("slash escaping upward") << "Software\\../../x" << QString();
 }
 
 void TestRegistry::keyPathsMapToFiles()
@@ -405,8 +377,8 @@ void TestRegistry::keyPathsMapToFiles()
 
     bool opened = false;
     auto registry = openSettings(path.toUtf8().constData(), &opened);
-    QCOMPARE(opened, !file.isEmpty());
-    if (file.isEmpty()) {
+    QCOMPARE(opened, !file.isNull());
+    if (file.isNull()) {
         QVERIFY(!registry->valueExists("v"));
         QVERIFY(!messageOf([&] { registry->writeString("v", "1"); }).isEmpty());
         QCOMPARE(entriesOf(home), QStringList());

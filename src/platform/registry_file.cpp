@@ -498,11 +498,8 @@ QString lockProblem(QLockFile::LockError error)
 class FileRegistry final : public Registry
 {
 public:
-    void setRootKey(RootKey root) override
-    {
-        closeKey();
-        m_root = root;
-    }
+    // HKEY_CURRENT_USER is the only root there is.
+    void setRootKey(RootKey) override { closeKey(); }
 
     bool openKey(const std::string &path, bool canCreate) override
     {
@@ -721,7 +718,6 @@ private:
             refused(file.errorString());
     }
 
-    RootKey m_root = RootKey::CurrentUser;
     bool m_open = false;
     QString m_file;                                           // the key's file while a key is open
     QString m_section;                                        // the key's section header, without brackets
