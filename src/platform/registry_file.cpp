@@ -56,7 +56,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <unistd.h>
 
 namespace platform {
