@@ -43,7 +43,8 @@ int main(int argc, char *argv[])
     painter.end();
     QImageWriter writer(target, "png");
     if (!writer.write(image)) {
-        std::fprintf(stderr, "render_icon: cannot write %s: %s\n", qPrintable(target), qPrintable(writer.errorString()));
+        std::fprintf(stderr, "render_icon: cannot write %s: %s\n", qPrintable(target),
+                     qPrintable(writer.errorString()));
         return 1;
     }
     return 0;

@@ -1,0 +1,433 @@
+"""Runs Moravel on a private X display and drives it from outside.
+
+A Session owns a private Xvfb, a private D-Bus session bus with the
+accessibility (AT-SPI) bus, and a scratch folder. A Moravel is the program
+started in it as a plain process. The tests press keys and click only with
+real X input (xdotool), and read the program only through AT-SPI and its
+options file: nothing inside the program knows it is being tested.
+
+Every wait is bounded, and every process a session starts is ended when the
+session closes, also when a test fails.
+"""
+
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+import zlib
+
+DEFAULT_TIMEOUT = 10.0
+
+
+def wait_for(what, predicate, timeout=DEFAULT_TIMEOUT, interval=0.05):
+    """Polls predicate until it returns something true and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+def _read_line(fd, timeout, what):
+    """Reads one line that a child writes to the pipe fd."""
+    data = b""
+    deadline = time.monotonic() + timeout
+    while not data.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            raise AssertionError(f"timed out waiting for {what}")
+        chunk = os.read(fd, 256)
+        if not chunk:
+            raise AssertionError(f"{what}: the process ended without an answer")
+        data += chunk
+    return data.decode().strip()
+
+
+class Session:
+    """Xvfb, D-Bus session and AT-SPI buses, private to one test."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="moravel-display-")
+        self._processes = []
+        self.env = {}
+        self.atspi = None
+        self._logs = []
+        self._keycodes = {}
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def spawn(self, name, argv, env, pass_fds=()):
+        """Starts a child in a process group of its own, logging to a file,
+        so that closing the session ends it and whatever it started."""
+        log = open(os.path.join(self.folder, name + ".log"), "wb")
+        self._logs.append(log)
+        process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                   pass_fds=pass_fds, start_new_session=True)
+        self._processes.append(process)
+        return process
+
+    def log(self, name):
+        try:
+            with open(os.path.join(self.folder, name + ".log"), "rb") as f:
+                return f.read().decode(errors="replace")
+        except FileNotFoundError:
+            return "(not started)"
+
+    def _start(self):
+        _become_subreaper()
+        runtime = os.path.join(self.folder, "runtime")
+        os.mkdir(runtime, 0o700)
+        base = {k: v for k, v in os.environ.items()
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+                             "SESSION_MANAGER", "XAUTHORITY", "QT_QPA_PLATFORM")}
+        base["XDG_RUNTIME_DIR"] = runtime
+
+        # Xvfb picks a free display itself and tells its number. Without
+        # -noreset it would reset (NumLock too) whenever its last client left.
+        read_end, write_end = os.pipe()
+        try:
+            self.spawn("xvfb", ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+                                "-screen", "0", "1024x768x24"], base, pass_fds=(write_end,))
+            os.close(write_end)
+            display = ":" + _read_line(read_end, 10, "Xvfb's display number")
+        finally:
+            os.close(read_end)
+        base["DISPLAY"] = display
+
+        read_end, write_end = os.pipe()
+        try:
+            self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"], base,
+                       pass_fds=(write_end,))
+            os.close(write_end)
+            base["DBUS_SESSION_BUS_ADDRESS"] = _read_line(read_end, 10, "the D-Bus session address")
+        finally:
+            os.close(read_end)
+        self.env = base
+
+        self.spawn("atspi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], base)
+        # This process talks to the same buses and display.
+        for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
+            os.environ[key] = base[key]
+        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+        wait_for("the accessibility bus", self._atspi_bus_running)
+
+        import pyatspi  # only now: it connects to the buses named above
+
+        self.atspi = pyatspi
+        self.switch_num_lock_on()
+
+    def _atspi_bus_running(self):
+        reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                                "org.a11y.Bus.GetAddress"], env=self.env, capture_output=True, timeout=5)
+        return reply.returncode == 0
+
+    def x(self, *argv, timeout=10):
+        """Runs an X client (xdotool, xset) on the session's display."""
+        return subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=timeout, check=True).stdout
+
+    def close_window(self, title):
+        """Asks the mapped top-level window of that title to close, with the
+        message a window manager's close box sends (Xvfb has no window
+        manager, so there is no close box to click). Qt on X11 appends the
+        application's display name to a title that lacks it."""
+        from Xlib import X, display, protocol
+
+        screen = display.Display(self.env["DISPLAY"])
+        try:
+            net_wm_name = screen.intern_atom("_NET_WM_NAME")
+            utf8 = screen.intern_atom("UTF8_STRING")
+            protocols = screen.intern_atom("WM_PROTOCOLS")
+            delete = screen.intern_atom("WM_DELETE_WINDOW")
+            for window in screen.screen().root.query_tree().children:
+                name = window.get_full_property(net_wm_name, utf8)
+                if not name or name.value.decode() not in (title, title + " \u2014 Moravel"):
+                    continue
+                if window.get_attributes().map_state != X.IsViewable:
+                    continue
+                message = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                                       data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+                window.send_event(message)
+                screen.flush()
+                return
+            raise AssertionError(f"no mapped window {title!r}")
+        finally:
+            screen.close()
+
+    def num_lock_is_on(self):
+        state = re.search(r"Num Lock:\s+(on|off)", self.x("xset", "q"))
+        return state and state.group(1) == "on"
+
+    def keycode(self, keysym_name):
+        """The keycode of the key that gives the keysym (with NumLock on,
+        for the keypad)."""
+        if keysym_name not in self._keycodes:
+            from Xlib import XK, display
+
+            screen = display.Display(self.env["DISPLAY"])
+            try:
+                code = screen.keysym_to_keycode(XK.string_to_keysym(keysym_name))
+            finally:
+                screen.close()
+            assert code, f"no key gives {keysym_name}"
+            self._keycodes[keysym_name] = code
+        return self._keycodes[keysym_name]
+
+    def switch_num_lock_on(self):
+        # With NumLock off, xdotool would toggle it around every keypad key.
+        if not self.num_lock_is_on():
+            self.x("xdotool", "key", "Num_Lock")
+        wait_for("NumLock on", self.num_lock_is_on, timeout=5)
+
+    def close(self):
+        for process in reversed(self._processes):
+            _end_group(process)
+        _end_orphans()
+        for log in self._logs:
+            log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def _end_group(process, grace=3.0):
+    """Ends a child, letting it end its own children first, then whatever
+    is left of its process group."""
+    try:
+        process.terminate()
+        process.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        pass
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait(timeout=grace)
+
+
+def _become_subreaper():
+    """Makes orphaned descendants (a bus daemon whose launcher has gone)
+    children of this process, so that closing a session can end them."""
+    import ctypes
+
+    PR_SET_CHILD_SUBREAPER = 36
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def _end_orphans():
+    me = os.getpid()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The parent's id is the second field after the command in brackets.
+        if int(stat[stat.rindex(")") + 2:].split()[1]) == me:
+            try:
+                os.kill(int(entry), signal.SIGKILL)
+                os.waitpid(int(entry), 0)
+            except (ProcessLookupError, ChildProcessError):
+                pass
+
+
+KEYPAD = {**{str(d): f"KP_{d}" for d in range(10)}, ".": "KP_Decimal", "-": "KP_Subtract", "\n": "KP_Enter"}
+
+
+class Moravel:
+    """The program under test, started as a process in a session."""
+
+    def __init__(self, session, program, config_home):
+        self.session = session
+        self.config_home = config_home
+        env = dict(session.env, XDG_CONFIG_HOME=config_home, QT_QPA_PLATFORM="xcb",
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LC_ALL="C.UTF-8")
+        self.process = session.spawn("moravel", [program], env)
+        self._app = None
+
+    # The program as seen through AT-SPI.
+
+    def app(self):
+        if self._app is None:
+            self._app = wait_for("Moravel on the accessibility bus", self._find_app)
+            # Read every name and state afresh: the program changes them all the time.
+            from gi.repository import Atspi
+
+            self._app.set_cache_mask(Atspi.Cache.NONE)
+        return self._app
+
+    def _find_app(self):
+        if self.process.poll() is not None:
+            raise AssertionError(f"Moravel ended with {self.process.returncode}:\n{self.session.log('moravel')}")
+        desktop = self.session.atspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is not None and app.get_process_id() == self.process.pid:
+                return app
+        return None
+
+    def nodes(self, root=None):
+        stack = [root or self.app()]
+        while stack:
+            node = stack.pop()
+            if node is None:
+                continue
+            yield node
+            stack.extend(reversed([child for child in node]))
+
+    def find(self, role, name=None, pattern=None, showing=True, root=None):
+        """The first accessible of the role whose name is name (or matches
+        the pattern), among the showing ones unless told otherwise."""
+        for node in self.nodes(root):
+            if node.getRoleName() != role:
+                continue
+            if name is not None and node.name != name:
+                continue
+            if pattern is not None and not re.fullmatch(pattern, node.name):
+                continue
+            if showing and not self.is_showing(node):
+                continue
+            return node
+        return None
+
+    def wait(self, what, role, name=None, pattern=None, timeout=DEFAULT_TIMEOUT, root=None):
+        return wait_for(what, lambda: self.find(role, name, pattern, root=root), timeout)
+
+    def is_showing(self, node):
+        return node.getState().contains(self.session.atspi.STATE_SHOWING)
+
+    def is_focused(self, node):
+        return node.getState().contains(self.session.atspi.STATE_FOCUSED)
+
+    def is_checked(self, node):
+        return node.getState().contains(self.session.atspi.STATE_CHECKED)
+
+    def text(self, node):
+        return node.queryText().getText(0, -1)
+
+    def extents(self, node):
+        box = node.queryComponent().getExtents(self.session.atspi.DESKTOP_COORDS)
+        return box.x, box.y, box.width, box.height
+
+    def label(self, prefix, root=None):
+        """The showing label whose text starts with prefix (the status
+        texts carry their text as their name)."""
+        return self.find("label", pattern=re.escape(prefix) + ".*", root=root)
+
+    def label_text(self, prefix, root=None):
+        node = self.label(prefix, root)
+        return node.name if node else None
+
+    def wait_label(self, text, timeout=DEFAULT_TIMEOUT, root=None):
+        return wait_for(f"the text {text!r}", lambda: self.find("label", name=text, root=root), timeout)
+
+    def box(self, name):
+        node = self.find("text", name=name)
+        assert node is not None, f"no showing box {name!r}"
+        return node
+
+    def targets(self):
+        return [self.text(self.box(f"目标 {n}")) for n in range(1, 6)]
+
+    def entries(self):
+        return [self.text(self.box(f"输入 {n}")) for n in range(1, 6)]
+
+    # Real X input.
+
+    def click(self, node):
+        x, y, width, height = self.extents(node)
+        self.session.x("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
+
+    def keys(self, *keysyms):
+        self.session.x("xdotool", "key", "--delay", "40", *keysyms)
+
+    def type_on_keypad(self, text):
+        """Types text on the keypad, a line feed standing for keypad Enter.
+        Keys go by keycode: given a keypad keysym, xdotool presses Num_Lock
+        around the key whatever its state, and the program would count that
+        extra key."""
+        self.keys(*[str(self.session.keycode(KEYPAD[c])) for c in text])
+
+    # The process and its files.
+
+    def options_path(self):
+        return os.path.join(self.config_home, "Halvorn", "Moravel.reg")
+
+    def options(self):
+        """The options file's string values, or None when there is no file."""
+        try:
+            with open(self.options_path(), encoding="utf-8") as f:
+                return dict(re.findall(r'^"([^"]*)"="([^"]*)"$', f.read(), re.MULTILINE))
+        except FileNotFoundError:
+            return None
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"Moravel still runs after {timeout:g} s") from None
+
+    def screenshot(self, node, path):
+        """Writes the screen area of node to path as a PNG."""
+        x, y, width, height = self.extents(node)
+        write_png(path, grab(self.session.env["DISPLAY"], x, y, width, height), width, height)
+
+
+def write_options(config_home, **values):
+    """Writes an options file as the program itself would leave it."""
+    folder = os.path.join(config_home, "Halvorn")
+    os.makedirs(folder, exist_ok=True)
+    lines = ["Windows Registry Editor Version 5.00", "", r"[HKEY_CURRENT_USER\Software\Halvorn\Moravel]"]
+    lines += [f'"{name}"="{value}"' for name, value in values.items()]
+    with open(os.path.join(folder, "Moravel.reg"), "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+DEFAULT_OPTIONS = dict(dataOT="1", speedOT="1", isMaskNotNumKey="true", tmTest="600", tmDelay="100",
+                       isFirstUse="false")
+
+
+def grab(display_name, x, y, width, height):
+    """RGB bytes of a screen area, read from the X server."""
+    from Xlib import X, display
+
+    screen = display.Display(display_name)
+    try:
+        image = screen.screen().root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        # 24-bit visuals come as 32-bit little-endian pixels: B, G, R, unused.
+        data = image.data
+        rgb = bytearray(width * height * 3)
+        rgb[0::3] = data[2::4]
+        rgb[1::3] = data[1::4]
+        rgb[2::3] = data[0::4]
+        return bytes(rgb)
+    finally:
+        screen.close()
+
+
+def write_png(path, rgb, width, height):
+    def chunk(kind, payload):
+        body = kind + payload
+        return struct.pack(">I", len(payload)) + body + struct.pack(">I", zlib.crc32(body))
+
+    stride = width * 3
+    raw = b"".join(b"\x00" + rgb[row * stride:(row + 1) * stride] for row in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
+                + chunk(b"IEND", b""))
