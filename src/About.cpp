@@ -95,9 +95,12 @@ void TAboutBox::showEvent(QShowEvent *event)
 {
     if (!m_placed) {
         m_placed = true;
+        // The frame is centred where the window system has told its size
+        // already; otherwise the client area is.
         if (const QScreen *screen = this->screen()) {
             const QRect area = screen->geometry();
-            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+            const QSize outer = frameGeometry().size();
+            move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
         }
     }
     QDialog::showEvent(event);

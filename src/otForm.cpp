@@ -97,18 +97,13 @@ void TfrmOtSet::btnConfirmClick()
     if (!ui->edtTimeDelay->text().isEmpty())
         reg.WriteValue(QStringLiteral("tmDelay"), ui->edtTimeDelay->text());
 
+    // Hiding a modal dialog also ends its showing, as soon as this handler
+    // returns; with the chooser held in a unique_ptr, a drill start that fails
+    // (the guard then shows why) leaves neither a dead showing nor a chooser.
     hide();
     auto chooser = std::make_unique<TfrmDecision>();
     chooser->exec();
-    try {
-        frmMain->RunChosenMode();
-    } catch (...) {
-        // A drill start that fails must not leave this dialog in its modal
-        // showing or the chooser alive; the guard then shows the error.
-        chooser.reset();
-        done(QDialog::Rejected);
-        throw;
-    }
+    frmMain->RunChosenMode();
     chooser.reset();
-    done(QDialog::Rejected); // closes the dialog and ends its modal showing
+    done(QDialog::Rejected); // closes the dialog
 }
