@@ -1,0 +1,74 @@
+// "退出" in the start-up chooser ends the program: the event loop returns,
+// no drill starts and nothing is written. It runs the program's own loop and
+// asks the application to quit, so it has a test program of its own.
+
+#include "testsupport.h"
+
+#include "decisionForm.h"
+#include "mainForm.h"
+#include "platform/application.h"
+#include "timeForm.h"
+
+#include <QRadioButton>
+#include <QtTest>
+
+class TestExitStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exitInStartUpChooserEndsTheProgram();
+};
+
+void TestExitStartup::exitInStartUpChooserEndsTheProgram()
+{
+    Application::InstallFontSubstitutes();
+    freshConfigHome();
+    CreateForms();
+
+    bool picked = false;
+    bool timeDialogShown = false;
+    ModalCatcher catcher([&](QWidget *modal) {
+        if (modal == frmDecision && !picked) {
+            picked = true;
+            QTimer::singleShot(0, qApp, [] {
+                auto *exit = frmDecision->findChild<QRadioButton *>("rbExit");
+                QTest::mouseClick(exit, Qt::LeftButton, {}, QPoint(6, exit->height() / 2));
+            });
+            return true;
+        }
+        if (modal == frmTime) {
+            timeDialogShown = true;
+            frmTime->close();
+            return true;
+        }
+        return false;
+    });
+    // As the program starts: the main window is shown from inside the loop.
+    QTimer::singleShot(0, frmMain, [] { frmMain->show(); });
+    bool hung = false;
+    QTimer safety;
+    safety.setSingleShot(true);
+    connect(&safety, &QTimer::timeout, qApp, [&] {
+        hung = true;
+        QCoreApplication::exit(1);
+    });
+    safety.start(20000);
+
+    const int code = QApplication::exec();
+
+    QVERIFY(picked);
+    QVERIFY(!hung);
+    QCOMPARE(code, 0);
+    QVERIFY(Application::Terminated());
+    QVERIFY(!frmDecision->isVisible());
+    QCOMPARE(frmMain->mode, 0);
+    QVERIFY(!frmMain->Timer1.isActive());
+    QVERIFY(!timeDialogShown);
+    QVERIFY(!QFile::exists(optionsFilePath()));
+    QVERIFY(catcher.messages.isEmpty());
+    DestroyForms();
+}
+
+QTEST_MAIN(TestExitStartup)
+#include "tst_exitstartup.moc"
