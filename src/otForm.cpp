@@ -8,6 +8,7 @@
 #include "ui_otForm.h"
 
 #include <QKeyEvent>
+#include <QPushButton>
 
 TfrmOtSet::TfrmOtSet(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmOtSet>())
 {
@@ -38,6 +39,16 @@ void TfrmOtSet::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
+    }
+    // No default button either, so Enter in a box does nothing; but Enter on
+    // the focused button presses it, as Space does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
+            event->accept();
+            button->click();
+            return;
+        }
     }
     QDialog::keyPressEvent(event);
 }

@@ -6,6 +6,7 @@
 #include "ui_timeForm.h"
 
 #include <QKeyEvent>
+#include <QPushButton>
 
 namespace {
 constexpr std::uint16_t VK_RETURN = 13;
@@ -55,6 +56,16 @@ void TfrmTime::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
+    }
+    // No default button either, so Enter in a box does nothing; but Enter on
+    // the focused button presses it, as Space does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
+            event->accept();
+            button->click();
+            return;
+        }
     }
     QDialog::keyPressEvent(event);
 }

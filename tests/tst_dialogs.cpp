@@ -137,6 +137,8 @@ private slots:
     void layout();
     void everyControlHasAName_data();
     void everyControlHasAName();
+    void windowFrames_data();
+    void windowFrames();
 
     void timeDialogOpensOnConfirmWithTheTenLengths();
     void timeConfirmStoresSeconds_data();
@@ -145,12 +147,14 @@ private slots:
     void timeConfirmRefusesText();
     void timeEnterConfirmsAlsoAfterAFailure();
     void timeEscapeAndCloseBoxKeepSeconds();
+    void timeEnterOnFocusedConfirmConfirms();
     void timeTextStaysForTheNextShowing();
 
     void resultLines_data();
     void resultLines();
     void resultUnknownKindKeepsRating();
     void resultLinesSizeToTheirText();
+    void resultClosesOnlyWithCloseBox();
 
     void confirmStoresWhatIsShown_data();
     void confirmStoresWhatIsShown();
@@ -284,6 +288,41 @@ void TestDialogs::everyControlHasAName()
     }
     top->hide();
     QCOMPARE(reachable > 0, window != "frmResult");
+}
+
+void TestDialogs::windowFrames_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("frameless");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("chooser") << "frmDecision" << true << "Moravel";
+    QTest::newRow("options") << "frmOtSet" << false << "选项设置";
+    QTest::newRow("time") << "frmTime" << false << "时间设置";
+    QTest::newRow("result") << "frmResult" << false << "测试结果";
+    QTest::newRow("about") << "AboutBox" << false << "关于";
+}
+
+// The chooser has no frame at all; the others a fixed dialog frame whose
+// title bar has a close box and nothing to minimise or maximise.
+void TestDialogs::windowFrames()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, frameless);
+    QFETCH(QString, title);
+
+    const QHash<QString, QWidget *> windows{{"frmDecision", frmDecision},
+                                            {"frmOtSet", frmOtSet},
+                                            {"frmTime", frmTime},
+                                            {"frmResult", frmResult},
+                                            {"AboutBox", AboutBox}};
+    QWidget *top = windows.value(window);
+    const Qt::WindowFlags flags = top->windowFlags();
+    QCOMPARE(top->windowTitle(), title);
+    QCOMPARE(bool(flags & Qt::FramelessWindowHint), frameless);
+    QCOMPARE(bool(flags & Qt::WindowCloseButtonHint), !frameless);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
+    QCOMPARE(top->minimumSize(), top->maximumSize());
 }
 
 // ---- Time dialog ------------------------------------------------------------
@@ -449,6 +488,23 @@ void TestDialogs::timeEscapeAndCloseBoxKeepSeconds()
     QVERIFY(catcher.messages.isEmpty());
 }
 
+// The focus starts on "确定", and Enter there presses it.
+void TestDialogs::timeEnterOnFocusedConfirmConfirms()
+{
+    bool pressed = false;
+    ModalCatcher catcher([&](QWidget *modal) {
+        if (modal != frmTime || pressed)
+            return false;
+        pressed = true;
+        later([] { typeKey(frmTime, Qt::Key_Return); });
+        return true;
+    });
+    frmTime->exec();
+    QVERIFY(pressed);
+    QCOMPARE(frmTime->seconds, 300u);
+    QVERIFY(catcher.messages.isEmpty());
+}
+
 void TestDialogs::timeTextStaysForTheNextShowing()
 {
     auto *combo = child<QComboBox>(frmTime, "cbxTime");
@@ -549,6 +605,26 @@ void TestDialogs::resultLinesSizeToTheirText()
     QVERIFY(rating->width() >= rating->fontMetrics().horizontalAdvance(rating->text()));
     QCOMPARE(rating->height(), 24);
     QCOMPARE(rating->palette().color(rating->foregroundRole()), QColor(Qt::red));
+}
+
+void TestDialogs::resultClosesOnlyWithCloseBox()
+{
+    int step = 0;
+    bool openAfterKeys = false;
+    ModalCatcher catcher([&](QWidget *modal) {
+        if (modal != frmResult)
+            return false;
+        if (step++ == 0) {
+            typeKey(frmResult, Qt::Key_Escape);
+            typeKey(frmResult, Qt::Key_Return);
+        } else {
+            openAfterKeys = frmResult->isVisible();
+            frmResult->close();
+        }
+        return true;
+    });
+    frmResult->exec();
+    QVERIFY(openAfterKeys);
 }
 
 // ---- Options dialog ---------------------------------------------------------
@@ -707,8 +783,9 @@ void TestDialogs::closeBoxStoresNothing()
         if (step++ == 0) {
             child<QRadioButton>(frmOtSet, "rbWordSpeed")->click();
             child<QLineEdit>(frmOtSet, "edtTimeTest")->setText("30");
+            child<QLineEdit>(frmOtSet, "edtTimeTest")->setFocus();
             typeKey(frmOtSet, Qt::Key_Escape); // does nothing
-            typeKey(frmOtSet, Qt::Key_Return); // no default button
+            typeKey(frmOtSet, Qt::Key_Return); // no default button: nothing in a box
         } else {
             openAfterKeys = frmOtSet->isVisible();
             frmOtSet->close();
