@@ -164,7 +164,7 @@ class Session:
                 message = protocol.event.ClientMessage(window=window, client_type=protocols,
                                                        data=(32, [delete, X.CurrentTime, 0, 0, 0]))
                 window.send_event(message)
-                screen.flush()
+                screen.sync()  # processed before the connection goes
                 return
             raise AssertionError(f"no mapped window {title!r}")
         finally:

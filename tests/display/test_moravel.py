@@ -66,14 +66,25 @@ def main_window(moravel):
     return moravel.find("filler", "Moravel")
 
 
+def time_left_of(moravel):
+    """The seconds that the time-left text shows."""
+    text = moravel.label_text("剩余时间:")
+    match = re.fullmatch(r"剩余时间:(\d+) 秒", text or "")
+    assert match, f"time left reads {text!r}"
+    return int(match.group(1))
+
+
 def scenario_test_from_chooser_and_a_correct_row(session):
     moravel = start(session)
     choose(moravel, "测试")
     wait_chooser_closed(moravel)
     wait_for("the first row", lambda: moravel.targets() == FIRST_ROW)
     assert moravel.is_focused(moravel.box("输入 1"))
-    for text in ("剩余时间:600 秒", "击键数:0", "正确率:0%"):
+    for text in ("击键数:0", "正确率:0%"):
         moravel.wait_label(text)
+    # A test of the stored 600 s; the first second may already have passed.
+    time_left = time_left_of(moravel)
+    assert 590 <= time_left <= 600, time_left
     assert moravel.find("label", "输入错误") is None, "the error flag shows at the start"
     # A first drill writes the default options.
     assert moravel.options() == DEFAULT_OPTIONS, moravel.options()
@@ -88,7 +99,7 @@ def scenario_test_from_chooser_and_a_correct_row(session):
     speed = moravel.label_text("击键速度:")
     assert re.fullmatch(r"击键速度:[1-9]\d*/分", speed), speed
     # The drill clock runs.
-    moravel.wait_label("剩余时间:599 秒", timeout=3)
+    wait_for("the time left to go down", lambda: time_left_of(moravel) < time_left, timeout=3)
 
     shot = os.environ.get("MORAVEL_SCREENSHOT")
     if shot:
