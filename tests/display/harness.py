@@ -79,7 +79,7 @@ class Session:
         log = open(os.path.join(self.folder, name + ".log"), "wb")
         self._logs.append(log)
         process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                   pass_fds=pass_fds, start_new_session=True)
+                                   pass_fds=pass_fds, start_new_session=True, preexec_fn=_die_with_parent)
         self._processes.append(process)
         return process
 
@@ -219,13 +219,24 @@ def _end_group(process, grace=3.0):
     process.wait(timeout=grace)
 
 
+def _prctl(option, value):
+    import ctypes
+
+    ctypes.CDLL(None, use_errno=True).prctl(option, value, 0, 0, 0)
+
+
 def _become_subreaper():
     """Makes orphaned descendants (a bus daemon whose launcher has gone)
     children of this process, so that closing a session can end them."""
-    import ctypes
-
     PR_SET_CHILD_SUBREAPER = 36
-    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    _prctl(PR_SET_CHILD_SUBREAPER, 1)
+
+
+def _die_with_parent():
+    """Runs in a child before it starts: should the test process be killed
+    outright, with no chance to close its session, the child goes too."""
+    PR_SET_PDEATHSIG = 1
+    _prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
 def _end_orphans():

@@ -15,6 +15,7 @@ first scenario saves the main window there while a drill is in progress.
 
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -192,8 +193,20 @@ def scenario_exit_from_chooser(session):
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}
 
 
+# A scenario ends itself well before CTest's limit, so that its session is
+# closed and no process of it is left behind.
+SCENARIO_LIMIT = 45
+
+
+def give_up(signum, frame):
+    raise AssertionError(f"stopped by signal {signum} (a scenario may take {SCENARIO_LIMIT} s)")
+
+
 def run(name):
     began = time.monotonic()
+    signal.signal(signal.SIGALRM, give_up)
+    signal.signal(signal.SIGTERM, give_up)
+    signal.alarm(SCENARIO_LIMIT)
     try:
         with Session() as session:
             try:
