@@ -4,7 +4,8 @@ A Session owns a private Xvfb, a private D-Bus session bus with the
 accessibility (AT-SPI) bus, and a scratch folder. A Moravel is the program
 started in it as a plain process. The tests press keys and click only with
 real X input (xdotool), and read the program only through AT-SPI and its
-options file: nothing inside the program knows it is being tested.
+options file (and the screen's pixels for a screenshot): nothing inside the
+program knows it is being tested.
 
 Every wait is bounded, and every process a session starts is ended when the
 session closes, also when a test fails.
@@ -364,8 +365,9 @@ class Moravel:
         x, y, width, height = self.extents(node)
         self.session.x("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
 
-    def keys(self, *keysyms):
-        self.session.x("xdotool", "key", "--delay", "40", *keysyms)
+    def keys(self, *keys):
+        """Presses and releases keys, named by keysym or given as keycodes."""
+        self.session.x("xdotool", "key", "--delay", "40", *keys)
 
     def type_on_keypad(self, text):
         """Types text on the keypad, a line feed standing for keypad Enter.
