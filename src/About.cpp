@@ -6,13 +6,11 @@
 #include "ui_About.h"
 
 #include <QImage>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QSvgRenderer>
 
-TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TAboutBox>())
+TAboutBox::TAboutBox(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TAboutBox>())
 {
     ui->setupUi(this);
     placeWindow();
@@ -25,9 +23,7 @@ TAboutBox::~TAboutBox() = default;
 
 void TAboutBox::placeWindow()
 {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    useDialogFrame();
     ui->OKButton->setFocus();
 }
 
@@ -61,34 +57,12 @@ void TAboutBox::showEmblem()
 void TAboutBox::connectHandlers()
 {
     connect(ui->OKButton, &QPushButton::clicked, this, [this] { Application::Guard([this] { OKButtonClick(); }); });
-    ui->StaticText2->installEventFilter(this);
-    ui->StaticText3->installEventFilter(this);
-    ui->Panel1->installEventFilter(this);
-}
-
-bool TAboutBox::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::MouseMove) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (watched == ui->StaticText2)
-            Application::Guard([this] { StaticText2MouseMove(); });
-        else if (watched == ui->StaticText3)
-            Application::Guard([this] { StaticText3MouseMove(); });
-        // Moves over the texts and the emblem reach the panel too; only its
-        // own surface counts.
-        else if (watched == ui->Panel1 && !ui->Panel1->childAt(mouse->position().toPoint()))
-            Application::Guard([this] { Panel1MouseMove(); });
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        auto *label = qobject_cast<QWidget *>(watched);
-        const bool click =
-            mouse->button() == Qt::LeftButton && label && label->rect().contains(mouse->position().toPoint());
-        if (click && watched == ui->StaticText2)
-            Application::Guard([this] { StaticText2Click(); });
-        else if (click && watched == ui->StaticText3)
-            Application::Guard([this] { StaticText3Click(); });
-    }
-    return QDialog::eventFilter(watched, event);
+    WatchContactLinks(this, ui->StaticText2, ui->StaticText3, ui->Panel1,
+                      {[this] { StaticText2Click(); }, [this] { StaticText3Click(); },
+                       [this] { StaticText2MouseMove(); }, [this] { StaticText3MouseMove(); },
+                       [this] {
+                           Panel1MouseMove();
+                       }});
 }
 
 void TAboutBox::showEvent(QShowEvent *event)
@@ -103,23 +77,7 @@ void TAboutBox::showEvent(QShowEvent *event)
             move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
         }
     }
-    QDialog::showEvent(event);
-}
-
-void TAboutBox::hideEvent(QHideEvent *event)
-{
-    QDialog::hideEvent(event);
-    Screen::SetCursor(Qt::ArrowCursor); // the end of a modal showing restores the cursor
-}
-
-void TAboutBox::keyPressEvent(QKeyEvent *event)
-{
-    // No cancel button: Esc leaves the box open.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    TForm::showEvent(event);
 }
 
 void TAboutBox::StaticText2Click()

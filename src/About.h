@@ -4,7 +4,7 @@
 // links (which behave as in the mode chooser). Centred on the screen the
 // first time; later showings open where the box last was.
 
-#include <QDialog>
+#include "platform/form.h"
 
 #include <memory>
 
@@ -12,7 +12,7 @@ namespace Ui {
 class TAboutBox;
 }
 
-class TAboutBox : public QDialog
+class TAboutBox : public TForm
 {
     Q_OBJECT
 
@@ -30,9 +30,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placeWindow();

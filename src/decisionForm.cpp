@@ -5,13 +5,11 @@
 #include "platform/shell.h"
 #include "ui_decisionForm.h"
 
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 
 #include <algorithm>
 
-TfrmDecision::TfrmDecision(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmDecision>())
+TfrmDecision::TfrmDecision(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TfrmDecision>())
 {
     ui->setupUi(this);
     placeWindow();
@@ -53,51 +51,12 @@ void TfrmDecision::connectHandlers()
     onSelected(ui->rbTest, &TfrmDecision::rbTestClick);
     onSelected(ui->rbExit, &TfrmDecision::rbExitClick);
 
-    // Labels have no click or move signals; the dialog watches them.
-    ui->StaticText2->installEventFilter(this);
-    ui->StaticText3->installEventFilter(this);
-    ui->Panel2->installEventFilter(this);
-}
-
-bool TfrmDecision::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::MouseMove) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (watched == ui->StaticText2)
-            Application::Guard([this] { StaticText2MouseMove(); });
-        else if (watched == ui->StaticText3)
-            Application::Guard([this] { StaticText3MouseMove(); });
-        // Moves over a control on the panel reach the panel too; only its
-        // own surface counts.
-        else if (watched == ui->Panel2 && !ui->Panel2->childAt(mouse->position().toPoint()))
-            Application::Guard([this] { Panel2MouseMove(); });
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        auto *label = qobject_cast<QWidget *>(watched);
-        const bool click =
-            mouse->button() == Qt::LeftButton && label && label->rect().contains(mouse->position().toPoint());
-        if (click && watched == ui->StaticText2)
-            Application::Guard([this] { StaticText2Click(); });
-        else if (click && watched == ui->StaticText3)
-            Application::Guard([this] { StaticText3Click(); });
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfrmDecision::keyPressEvent(QKeyEvent *event)
-{
-    // No cancel choice: Esc leaves the chooser open.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TfrmDecision::hideEvent(QHideEvent *event)
-{
-    QDialog::hideEvent(event);
-    Screen::SetCursor(Qt::ArrowCursor); // the end of a modal showing restores the cursor
+    WatchContactLinks(this, ui->StaticText2, ui->StaticText3, ui->Panel2,
+                      {[this] { StaticText2Click(); }, [this] { StaticText3Click(); },
+                       [this] { StaticText2MouseMove(); }, [this] { StaticText3MouseMove(); },
+                       [this] {
+                           Panel2MouseMove();
+                       }});
 }
 
 void TfrmDecision::ApplyChoice()

@@ -6,7 +6,7 @@
 // window closes; the caller then calls frmMain->RunChosenMode(). Exit asks
 // the application to end.
 
-#include <QDialog>
+#include "platform/form.h"
 
 #include <memory>
 
@@ -14,7 +14,7 @@ namespace Ui {
 class TfrmDecision;
 }
 
-class TfrmDecision : public QDialog
+class TfrmDecision : public TForm
 {
     Q_OBJECT
 
@@ -34,11 +34,6 @@ public:
     void StaticText2MouseMove();
     void StaticText3MouseMove();
     void Panel2MouseMove();
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placeWindow();

@@ -4,13 +4,11 @@
 #include "decisionForm.h"
 #include "mainForm.h"
 #include "platform/application.h"
-#include "platform/shell.h"
 #include "ui_otForm.h"
 
-#include <QKeyEvent>
 #include <QPushButton>
 
-TfrmOtSet::TfrmOtSet(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmOtSet>())
+TfrmOtSet::TfrmOtSet(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TfrmOtSet>())
 {
     ui->setupUi(this);
     placeWindow();
@@ -21,9 +19,7 @@ TfrmOtSet::~TfrmOtSet() = default;
 
 void TfrmOtSet::placeWindow()
 {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    useDialogFrame();
     move(245, 177);
     ui->btnConfirm->setFocus(); // first in the tab order
 }
@@ -31,32 +27,6 @@ void TfrmOtSet::placeWindow()
 void TfrmOtSet::connectHandlers()
 {
     connect(ui->btnConfirm, &QPushButton::clicked, this, [this] { Application::Guard([this] { btnConfirmClick(); }); });
-}
-
-void TfrmOtSet::keyPressEvent(QKeyEvent *event)
-{
-    // No cancel button: Esc leaves the dialog open.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    // No default button either, so Enter in a box does nothing; but Enter on
-    // the focused button presses it, as Space does.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
-        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
-            event->accept();
-            button->click();
-            return;
-        }
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TfrmOtSet::hideEvent(QHideEvent *event)
-{
-    QDialog::hideEvent(event);
-    Screen::SetCursor(Qt::ArrowCursor);
 }
 
 void TfrmOtSet::SelectDataKind(int kind)

@@ -5,7 +5,7 @@
 // lets the user pick the next drill in a fresh mode chooser. Loading goes the
 // other way: every drill start shows the stored values here.
 
-#include <QDialog>
+#include "platform/form.h"
 #include <QString>
 
 #include <memory>
@@ -14,7 +14,7 @@ namespace Ui {
 class TfrmOtSet;
 }
 
-class TfrmOtSet : public QDialog
+class TfrmOtSet : public TForm
 {
     Q_OBJECT
 
@@ -30,10 +30,6 @@ public:
 
     // Event handler, connected in the constructor.
     void btnConfirmClick();
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void placeWindow();

@@ -3,12 +3,9 @@
 #include "figures.h"
 #include "mainForm.h"
 #include "platform/application.h"
-#include "platform/shell.h"
 #include "ui_resultForm.h"
 
-#include <QKeyEvent>
-
-TfrmResult::TfrmResult(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmResult>())
+TfrmResult::TfrmResult(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TfrmResult>())
 {
     ui->setupUi(this);
     placeWindow();
@@ -20,26 +17,8 @@ TfrmResult::~TfrmResult() = default;
 
 void TfrmResult::placeWindow()
 {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    useDialogFrame();
     move(379, 223);
-}
-
-void TfrmResult::keyPressEvent(QKeyEvent *event)
-{
-    // Only the close box closes the window.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TfrmResult::hideEvent(QHideEvent *event)
-{
-    QDialog::hideEvent(event);
-    Screen::SetCursor(Qt::ArrowCursor);
 }
 
 void TfrmResult::setLine(QLabel *label, const QString &text)

@@ -4,7 +4,7 @@
 // that has just ended, its configured length, and a one-line rating. The
 // figures are the ones the live statistics last stored in frmMain.
 
-#include <QDialog>
+#include "platform/form.h"
 
 #include <memory>
 
@@ -14,7 +14,7 @@ namespace Ui {
 class TfrmResult;
 }
 
-class TfrmResult : public QDialog
+class TfrmResult : public TForm
 {
     Q_OBJECT
 
@@ -25,10 +25,6 @@ public:
     // Fills the four lines from frmMain's speed, corrRate and timeLimit; the
     // rating only for speed kind 1 (keystrokes) or 2 (words). Shows nothing.
     void ShowResult(int speedKind);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void placeWindow();

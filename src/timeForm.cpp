@@ -2,7 +2,6 @@
 
 #include "platform/application.h"
 #include "platform/convert.h"
-#include "platform/shell.h"
 #include "ui_timeForm.h"
 
 #include <QKeyEvent>
@@ -12,7 +11,7 @@ namespace {
 constexpr std::uint16_t VK_RETURN = 13;
 }
 
-TfrmTime::TfrmTime(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TfrmTime>())
+TfrmTime::TfrmTime(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TfrmTime>())
 {
     ui->setupUi(this);
     placeWindow();
@@ -23,9 +22,7 @@ TfrmTime::~TfrmTime() = default;
 
 void TfrmTime::placeWindow()
 {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    useDialogFrame();
     move(441, 291);
     // "确定" leads the tab order, so the first showing starts there.
     ui->btnConfirm->setFocus();
@@ -47,33 +44,7 @@ bool TfrmTime::eventFilter(QObject *watched, QEvent *event)
             qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter ? VK_RETURN : static_cast<std::uint16_t>(qtKey);
         Application::Guard([&] { cbxTimeKeyDown(key); });
     }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfrmTime::keyPressEvent(QKeyEvent *event)
-{
-    // No cancel button: Esc leaves the dialog open.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    // No default button either, so Enter in a box does nothing; but Enter on
-    // the focused button presses it, as Space does.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
-        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
-            event->accept();
-            button->click();
-            return;
-        }
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TfrmTime::hideEvent(QHideEvent *event)
-{
-    QDialog::hideEvent(event);
-    Screen::SetCursor(Qt::ArrowCursor); // the end of a modal showing restores the cursor
+    return TForm::eventFilter(watched, event);
 }
 
 void TfrmTime::btnConfirmClick()

@@ -5,7 +5,7 @@
 // run of the program; the exercise start reads `seconds` however the dialog
 // was closed.
 
-#include <QDialog>
+#include "platform/form.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +14,7 @@ namespace Ui {
 class TfrmTime;
 }
 
-class TfrmTime : public QDialog
+class TfrmTime : public TForm
 {
     Q_OBJECT
 
@@ -29,8 +29,6 @@ public:
     void cbxTimeKeyDown(std::uint16_t &key);
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -1,0 +1,93 @@
+#include "form.h"
+
+#include "application.h"
+#include "shell.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+TForm::TForm(QWidget *parent) : QDialog(parent) {}
+
+void TForm::useDialogFrame()
+{
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+}
+
+void TForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
+            event->accept();
+            button->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    Screen::SetCursor(Qt::ArrowCursor);
+}
+
+namespace {
+
+class ContactLinkWatcher : public QObject
+{
+public:
+    ContactLinkWatcher(QWidget *window, QLabel *mailLink, QLabel *webLink, QWidget *panel, ContactLinkHandlers handlers)
+        : QObject(window), m_mailLink(mailLink), m_webLink(webLink), m_panel(panel), m_handlers(std::move(handlers))
+    {
+        // The form description turns on mouse tracking for all three.
+        for (QWidget *watched : {static_cast<QWidget *>(mailLink), static_cast<QWidget *>(webLink), panel})
+            watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+            if (watched == m_mailLink)
+                Application::Guard(m_handlers.mailMouseMove);
+            else if (watched == m_webLink)
+                Application::Guard(m_handlers.webMouseMove);
+            // Moves over the panel's controls reach the panel too; only its
+            // own surface counts.
+            else if (watched == m_panel && !m_panel->childAt(at))
+                Application::Guard(m_handlers.panelMouseMove);
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const auto *link = static_cast<QWidget *>(watched);
+            const bool click = mouse->button() == Qt::LeftButton && link->rect().contains(mouse->position().toPoint());
+            if (click && watched == m_mailLink)
+                Application::Guard(m_handlers.mailClick);
+            else if (click && watched == m_webLink)
+                Application::Guard(m_handlers.webClick);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLabel *m_mailLink;
+    QLabel *m_webLink;
+    QWidget *m_panel;
+    ContactLinkHandlers m_handlers;
+};
+
+} // namespace
+
+void WatchContactLinks(QWidget *window, QLabel *mailLink, QLabel *webLink, QWidget *panel, ContactLinkHandlers handlers)
+{
+    new ContactLinkWatcher(window, mailLink, webLink, panel, std::move(handlers));
+}
