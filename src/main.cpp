@@ -16,9 +16,9 @@ int main(int argc, char *argv[])
     SeedRand(1);
     QApplication app(argc, argv);
     try {
+        // No display name: Qt would append it to every window title on X11.
         QApplication::setApplicationName(QStringLiteral("moravel"));
-        QApplication::setApplicationDisplayName(QStringLiteral("Moravel"));
-        QApplication::setDesktopFileName(QStringLiteral("moravel"));
+        QApplication::setDesktopFileName(QStringLiteral("org.example.Moravel"));
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/moravel.svg")));
         Application::InstallFontSubstitutes();
 

@@ -8,19 +8,21 @@ namespace Application {
 
 namespace {
 bool terminated = false;
-}
+// The title of the program's own message boxes.
+const QString BoxTitle = QStringLiteral("Moravel");
+} // namespace
 
 void ShowException(const std::exception &error)
 {
     QString message = QString::fromUtf8(error.what());
     if (message == QLatin1String("std::exception"))
         message.clear(); // a foreign object thrown: shown with an empty message
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
+    QMessageBox::critical(QApplication::activeWindow(), BoxTitle, message);
 }
 
 void ShowMessage(const QString &text)
 {
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+    QMessageBox::information(QApplication::activeWindow(), BoxTitle, text);
 }
 
 void Terminate()
