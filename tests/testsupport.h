@@ -88,7 +88,7 @@ inline void writeOptions(const QStringList &valueLines)
 // a null text removes the value, a text starting with "dword:" stores a number.
 inline QStringList storedOptions(const QMap<QString, QString> &changes = {})
 {
-    QMap<QString, QString> values{{"dataOT", "1"},  {"speedOT", "1"}, {"isMaskNotNumKey", "true"},
+    QMap<QString, QString> values{{"dataOT", "1"},   {"speedOT", "1"},   {"isMaskNotNumKey", "true"},
                                   {"tmTest", "600"}, {"tmDelay", "100"}, {"isFirstUse", "false"}};
     for (auto it = changes.begin(); it != changes.end(); ++it)
         values[it.key()] = it.value();
@@ -108,4 +108,26 @@ inline QByteArray readOptionsFile()
 {
     QFile file(optionsFilePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The live windows of one class, e.g. to see that a temporary one is gone.
+template <typename Window> QList<Window *> liveWindows()
+{
+    QList<Window *> found;
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *window = qobject_cast<Window *>(widget))
+            found << window;
+    return found;
+}
+
+// Runs the application's own loop as the program does. A loop that has not
+// ended after `limitMs` is ended with code -2, so a hang fails the test
+// instead of stalling it.
+inline int execWithLimit(int limitMs)
+{
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, qApp, [] { QCoreApplication::exit(-2); });
+    limit.start(limitMs);
+    return QCoreApplication::exec();
 }

@@ -1,6 +1,8 @@
 // A request to end the program cuts the error flag's wait short. It quits the
 // application's loop, so it has a test program of its own.
 
+#include "testsupport.h"
+
 #include "Korlib.h"
 #include "platform/application.h"
 #include "platform/clock.h"
@@ -25,12 +27,7 @@ void TestDelayQuit::quitEndsTheWait()
         waited = Delay(5000);
         returned = true;
     });
-    QTimer safety;
-    safety.setSingleShot(true);
-    connect(&safety, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
-    safety.start(10000);
-
-    const int code = QCoreApplication::exec();
+    const int code = execWithLimit(10000);
 
     QCOMPARE(code, 0);
     QVERIFY(returned);

@@ -57,15 +57,6 @@ void store(const QString &name, const QString &value)
     reg.WriteValue(name, value);
 }
 
-QList<TfrmDecision *> liveChoosers()
-{
-    QList<TfrmDecision *> found;
-    for (QWidget *window : QApplication::allWidgets())
-        if (auto *chooser = qobject_cast<TfrmDecision *>(window))
-            found << chooser;
-    return found;
-}
-
 // Runs a step of the user's outside the catcher's own poll: a modal window
 // that the step opens is then polled too.
 void later(std::function<void()> step)
@@ -764,7 +755,7 @@ void TestDialogs::confirmShowsAFreshChooserWithNoPick()
     QCOMPARE(messages, QStringList());
     QCOMPARE(anyPicked, QList<bool>{false});
     QVERIFY(shown != frmDecision);
-    QCOMPARE(liveChoosers(), QList<TfrmDecision *>{frmDecision}); // the temporary one is gone
+    QCOMPARE(liveWindows<TfrmDecision>(), QList<TfrmDecision *>{frmDecision}); // the temporary one is gone
 }
 
 void TestDialogs::closeBoxStoresNothing()
@@ -857,7 +848,7 @@ void TestDialogs::failedDrillStartStillEndsTheShowing()
     QCOMPARE(frmMain->mode, 2);
     QVERIFY(!frmOtSet->isVisible());
     QVERIFY(!frmMain->Timer1.isActive());
-    QCOMPARE(liveChoosers(), QList<TfrmDecision *>{frmDecision});
+    QCOMPARE(liveWindows<TfrmDecision>(), QList<TfrmDecision *>{frmDecision});
     QCOMPARE(stored("tmTest"), QString("abc"));
 }
 

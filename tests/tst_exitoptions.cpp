@@ -89,18 +89,8 @@ void TestExitOptions::exitAfterConfirmRunsPreviousPickOnceAndEnds()
     watch.start(5);
 
     QTimer::singleShot(0, frmMain, [] { frmMain->show(); });
-    bool hung = false;
-    QTimer safety;
-    safety.setSingleShot(true);
-    connect(&safety, &QTimer::timeout, qApp, [&] {
-        hung = true;
-        QCoreApplication::exit(1);
-    });
-    safety.start(20000);
+    const int code = execWithLimit(20000);
 
-    const int code = QApplication::exec();
-
-    QVERIFY(!hung);
     QCOMPARE(code, 0);
     QVERIFY(Application::Terminated());
     QCOMPARE(seen, QStringList({"start-up chooser", "options", "options chooser"}));

@@ -46,19 +46,9 @@ void TestExitStartup::exitInStartUpChooserEndsTheProgram()
     });
     // As the program starts: the main window is shown from inside the loop.
     QTimer::singleShot(0, frmMain, [] { frmMain->show(); });
-    bool hung = false;
-    QTimer safety;
-    safety.setSingleShot(true);
-    connect(&safety, &QTimer::timeout, qApp, [&] {
-        hung = true;
-        QCoreApplication::exit(1);
-    });
-    safety.start(20000);
-
-    const int code = QApplication::exec();
+    const int code = execWithLimit(20000);
 
     QVERIFY(picked);
-    QVERIFY(!hung);
     QCOMPARE(code, 0);
     QVERIFY(Application::Terminated());
     QVERIFY(!frmDecision->isVisible());

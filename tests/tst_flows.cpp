@@ -81,15 +81,6 @@ QStringList resultLines()
     return lines;
 }
 
-QList<TfrmDecision *> liveChoosers()
-{
-    QList<TfrmDecision *> found;
-    for (QWidget *window : QApplication::allWidgets())
-        if (auto *chooser = qobject_cast<TfrmDecision *>(window))
-            found << chooser;
-    return found;
-}
-
 } // namespace
 
 class TestFlows : public QObject
@@ -315,7 +306,7 @@ void TestFlows::optionsConfirmStartsPickedDrill()
     QVERIFY(catcher.messages.isEmpty());
     QVERIFY(shown && shown != frmDecision);
     QVERIFY(noPickShown);
-    QCOMPARE(liveChoosers(), QList<TfrmDecision *>{frmDecision});
+    QCOMPARE(liveWindows<TfrmDecision>(), QList<TfrmDecision *>{frmDecision});
     QVERIFY(!frmOtSet->isVisible());
     QCOMPARE(lengthAsked, choice == "rbExercise");
 
