@@ -81,7 +81,8 @@ void TfrmMain::createTimers()
 void TfrmMain::connectButtons()
 {
     const auto handle = [this](QPushButton *button, void (TfrmMain::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { Application::Guard([this, handler] { (this->*handler)(); }); });
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { Application::Guard([this, handler] { (this->*handler)(); }); });
     };
     handle(ui->bbtnExercise, &TfrmMain::bbtnExerciseClick);
     handle(ui->bbtnTest, &TfrmMain::bbtnTestClick);
@@ -345,8 +346,7 @@ void TfrmMain::setStatusText(QLabel *label, const QString &text)
 void TfrmMain::UpdateStatus(int speedKind)
 {
     usedMs = ElapsedMs(timeGetTime(), startTick);
-    setStatusText(ui->stTime,
-                  QStringLiteral("剩余时间:%1 秒").arg(RemainingSeconds(usedMs, timeLimit)));
+    setStatusText(ui->stTime, QStringLiteral("剩余时间:%1 秒").arg(RemainingSeconds(usedMs, timeLimit)));
 
     if (speedKind == 1 || speedKind == 2) {
         if (usedMs > 0) {

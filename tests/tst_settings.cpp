@@ -77,7 +77,7 @@ void TestSettings::firstStartWritesDefaultsInOrderAndSecondStartReadsThem()
     QCOMPARE(frmMain->errDelay, 200u); // the first drill flags for 200 ms, while "100" is stored
     QCOMPARE(frmMain->timeLimit, 600u);
     const QByteArray file = readOptionsFile();
-    const QList<QByteArray> order{"\"dataOT\"=\"1\"",  "\"speedOT\"=\"1\"", "\"isMaskNotNumKey\"=\"true\"",
+    const QList<QByteArray> order{"\"dataOT\"=\"1\"",   "\"speedOT\"=\"1\"",   "\"isMaskNotNumKey\"=\"true\"",
                                   "\"tmTest\"=\"600\"", "\"tmDelay\"=\"100\"", "\"isFirstUse\"=\"false\""};
     qsizetype previous = -1;
     for (const QByteArray &line : order) {
@@ -127,11 +127,18 @@ void TestSettings::formatAndSpeedSelectTheirOptions_data()
     QTest::addColumn<QString>("formatButton");
     QTest::addColumn<QString>("speedButton");
 
-    QTest::newRow("format 4, word speed") << "4" << "2" << 4 << 2 << "rbAllNumWithDot5" << "rbWordSpeed";
-    QTest::newRow("format 5, keystroke speed") << "5" << "1" << 5 << 1 << "rbPartNumWithDot5" << "rbClickSpeed";
-    QTest::newRow("format 0 and speed 3 change nothing") << "0" << "3" << 2 << 2 << "rbPartNumWithDot"
+    QTest::newRow("format 4, word speed") << "4"
+                                          << "2" << 4 << 2 << "rbAllNumWithDot5"
+                                          << "rbWordSpeed";
+    QTest::newRow("format 5, keystroke speed") << "5"
+                                               << "1" << 5 << 1 << "rbPartNumWithDot5"
+                                               << "rbClickSpeed";
+    QTest::newRow("format 0 and speed 3 change nothing") << "0"
+                                                         << "3" << 2 << 2 << "rbPartNumWithDot"
                                                          << "rbWordSpeed";
-    QTest::newRow("format 6 changes nothing") << "6" << "1" << 2 << 1 << "rbPartNumWithDot" << "rbClickSpeed";
+    QTest::newRow("format 6 changes nothing") << "6"
+                                              << "1" << 2 << 1 << "rbPartNumWithDot"
+                                              << "rbClickSpeed";
 }
 
 void TestSettings::formatAndSpeedSelectTheirOptions()
@@ -162,10 +169,18 @@ void TestSettings::badValueStopsTheStartAfterEarlierFields_data()
     QTest::addColumn<QString>("shownTestTime");
     QTest::addColumn<QString>("shownDelay");
 
-    QTest::newRow("tmTest \"abc\"") << "tmTest" << "abc" << false << "abc" << "before";
-    QTest::newRow("tmTest \" 30\"") << "tmTest" << " 30" << false << " 30" << "before";
-    QTest::newRow("tmDelay stored as a number") << "tmDelay" << "dword:0000000a" << true << "45" << "before";
-    QTest::newRow("tmDelay \"1e2\" is shown, then refused") << "tmDelay" << "1e2" << true << "45" << "1e2";
+    QTest::newRow("tmTest \"abc\"") << "tmTest"
+                                    << "abc" << false << "abc"
+                                    << "before";
+    QTest::newRow("tmTest \" 30\"") << "tmTest"
+                                    << " 30" << false << " 30"
+                                    << "before";
+    QTest::newRow("tmDelay stored as a number") << "tmDelay"
+                                                << "dword:0000000a" << true << "45"
+                                                << "before";
+    QTest::newRow("tmDelay \"1e2\" is shown, then refused") << "tmDelay"
+                                                            << "1e2" << true << "45"
+                                                            << "1e2";
 }
 
 // The start stops at the bad value: what was loaded before it stays loaded,

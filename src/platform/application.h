@@ -20,8 +20,7 @@ void ShowException(const std::exception &error);
 // Runs one handler. A failure shows the standard error box; the handler's
 // remaining steps are skipped and the program goes on. Exceptions never
 // unwind through Qt's own code.
-template<typename Handler>
-void Guard(Handler &&handler)
+template <typename Handler> void Guard(Handler &&handler)
 {
     try {
         std::forward<Handler>(handler)();
