@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 // ---- TReg -------------------------------------------------------------------
@@ -38,37 +37,16 @@ QString generalText(double value)
         return QStringLiteral("NAN");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (value == 0)
-        return QStringLiteral("0");
 
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.14e", value); // -d.dddddddddddddde+XXX
-    const QString scientific = QString::fromLatin1(buffer);
-    const bool negative = scientific.startsWith(u'-');
-    const qsizetype e = scientific.indexOf(u'e');
-    QString digits = scientific.mid(negative ? 1 : 0, e - (negative ? 1 : 0)).remove(u'.');
-    const int exponent = scientific.mid(e + 1).toInt();
-    while (digits.size() > 1 && digits.endsWith(u'0'))
-        digits.chop(1);
+    const SignificantDigits number = RoundTo15Digits(value);
+    if (number.digits.empty() || (number.exponent >= -5 && number.exponent < 15))
+        return PlainDecimalText(number, QStringLiteral("."));
 
-    QString text;
-    if (exponent >= -5 && exponent < 15) {
-        if (exponent < 0) {
-            text = QStringLiteral("0.") + QString(-exponent - 1, u'0') + digits;
-        } else {
-            const qsizetype whole = exponent + 1;
-            if (digits.size() <= whole)
-                text = digits + QString(whole - digits.size(), u'0');
-            else
-                text = digits.left(whole) + u'.' + digits.mid(whole);
-        }
-    } else {
-        text = digits.left(1);
-        if (digits.size() > 1)
-            text += u'.' + digits.mid(1);
-        text += u'E' + QString::number(exponent);
-    }
-    return negative ? u'-' + text : text;
+    QString text = QString::fromLatin1(number.digits.substr(0, 1));
+    if (number.digits.size() > 1)
+        text += u'.' + QString::fromLatin1(number.digits.substr(1));
+    text += u'E' + QString::number(number.exponent);
+    return number.negative ? u'-' + text : text;
 }
 
 // A currency amount counts ten-thousandths: 125000 is "12.5".

@@ -1,10 +1,9 @@
 #include "generator.h"
 
+#include "platform/convert.h"
+
 #include <cfloat>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <string>
 
 namespace {
 
@@ -84,41 +83,6 @@ QString NumberText(double value, const QString &decimalSeparator)
         return QStringLiteral("NAN");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-
-    // d.dddddddddddddde±x: the value rounded to 15 significant digits,
-    // independent of the C locale.
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
-    if (error != std::errc())
-        return QString();
-    const std::string scientific(buffer, end);
-    const auto e = scientific.find('e');
-    const bool negative = scientific[0] == '-';
-    std::string digits = scientific.substr(negative ? 1 : 0, e - (negative ? 1 : 0));
-    digits.erase(1, 1); // the point after the first digit
-    const int exponent = std::atoi(scientific.c_str() + e + 1);
-
-    const auto lastSignificant = digits.find_last_not_of('0');
-    if (lastSignificant == std::string::npos)
-        return QStringLiteral("0"); // zero, also negative zero
-    digits.erase(lastSignificant + 1);
-
-    // The first digit stands for 10^exponent.
-    std::string whole;
-    std::string fraction;
-    const int wholeDigits = exponent + 1;
-    if (wholeDigits <= 0) {
-        whole = "0";
-        fraction = std::string(static_cast<std::size_t>(-wholeDigits), '0') + digits;
-    } else if (static_cast<std::size_t>(wholeDigits) >= digits.size()) {
-        whole = digits + std::string(static_cast<std::size_t>(wholeDigits) - digits.size(), '0');
-    } else {
-        whole = digits.substr(0, static_cast<std::size_t>(wholeDigits));
-        fraction = digits.substr(static_cast<std::size_t>(wholeDigits));
-    }
-
-    QString text = QString::fromLatin1(whole);
-    if (!fraction.empty())
-        text += (decimalSeparator.isEmpty() ? QStringLiteral(".") : decimalSeparator) + QString::fromLatin1(fraction);
-    return negative ? u'-' + text : text;
+    return PlainDecimalText(RoundTo15Digits(value),
+                            decimalSeparator.isEmpty() ? QStringLiteral(".") : decimalSeparator);
 }

@@ -339,6 +339,8 @@ void TfrmMain::CheckEntry(QLineEdit *target, QLineEdit *entry, int box, std::uin
 
 void TfrmMain::setStatusText(QLabel *label, const QString &text)
 {
+    if (label->text() == text)
+        return; // the clock rewrites its text ten times a second
     label->setText(text);
     label->adjustSize(); // the status texts size themselves to their text
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -252,6 +253,53 @@ std::uint32_t TruncToLow32(double value)
     if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
         return 0;
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
+}
+
+SignificantDigits RoundTo15Digits(double value)
+{
+    // d.dddddddddddddde±x, independent of the C locale.
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+    if (error != std::errc())
+        return {};
+    const std::string scientific(buffer, end);
+    const auto e = scientific.find('e');
+
+    SignificantDigits number;
+    number.negative = scientific[0] == '-';
+    number.digits = scientific.substr(number.negative ? 1 : 0, e - (number.negative ? 1 : 0));
+    number.digits.erase(1, 1); // the point after the first digit
+    number.exponent = std::atoi(scientific.c_str() + e + 1);
+
+    const auto lastSignificant = number.digits.find_last_not_of('0');
+    if (lastSignificant == std::string::npos)
+        return {}; // zero, also negative zero
+    number.digits.erase(lastSignificant + 1);
+    return number;
+}
+
+QString PlainDecimalText(const SignificantDigits &number, const QString &decimalSeparator)
+{
+    if (number.digits.empty())
+        return QStringLiteral("0");
+    const std::string &digits = number.digits;
+    std::string whole;
+    std::string fraction;
+    const int wholeDigits = number.exponent + 1;
+    if (wholeDigits <= 0) {
+        whole = "0";
+        fraction = std::string(static_cast<std::size_t>(-wholeDigits), '0') + digits;
+    } else if (static_cast<std::size_t>(wholeDigits) >= digits.size()) {
+        whole = digits + std::string(static_cast<std::size_t>(wholeDigits) - digits.size(), '0');
+    } else {
+        whole = digits.substr(0, static_cast<std::size_t>(wholeDigits));
+        fraction = digits.substr(static_cast<std::size_t>(wholeDigits));
+    }
+
+    QString text = QString::fromLatin1(whole);
+    if (!fraction.empty())
+        text += decimalSeparator + QString::fromLatin1(fraction);
+    return number.negative ? u'-' + text : text;
 }
 
 QString TimeToStr(const QTime &time)

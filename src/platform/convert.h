@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTime>
 #include <cstdint>
+#include <string>
 
 // Optional sign and ASCII decimal digits, within the signed 32-bit range;
 // nothing else (no blanks, no hex, not empty). Leading zeros are fine.
@@ -24,6 +25,21 @@ double StrToFloat(const QString &text);
 // Truncates toward zero to a signed 64-bit integer and keeps its low 32 bits;
 // a value outside the 64-bit range (or nan) gives 0.
 std::uint32_t TruncToLow32(double value);
+
+// A finite double rounded to 15 significant digits, as the program writes
+// numbers: `digits` without trailing zeros ("0" for zero), the first digit
+// standing for 10^exponent.
+struct SignificantDigits
+{
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+};
+SignificantDigits RoundTo15Digits(double value);
+
+// Those digits in plain decimal notation, without an exponent and without a
+// separator when no fraction follows: "0.00025", "42", "-3.7".
+QString PlainDecimalText(const SignificantDigits &number, const QString &decimalSeparator);
 
 // Time of day in the system locale's long time format, without a time-zone
 // name (and without the brackets or separator that only served the name).
