@@ -13,18 +13,21 @@
 #include "timeForm.h"
 #include "ui_mainForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLocale>
 
-TfrmMain *frmMain = nullptr;
-TfrmDecision *frmDecision = nullptr;
-TfrmOtSet *frmOtSet = nullptr;
-TfrmResult *frmResult = nullptr;
-TfrmTime *frmTime = nullptr;
-TAboutBox *AboutBox = nullptr;
-
 namespace {
+
+template <typename Dialog> Dialog *makeDialog()
+{
+    return new Dialog(frmMain);
+}
+
+// Set once the start-up has shown the chooser ahead of the main window.
+bool chooserShownAtStartUp = false;
 
 // Return and keypad Enter both confirm an entry.
 constexpr std::uint16_t VK_RETURN = 13;
@@ -49,6 +52,13 @@ QString settingsKey()
 }
 
 } // namespace
+
+FormPointer<TfrmMain> frmMain([] { return new TfrmMain; });
+FormPointer<TfrmDecision> frmDecision([] { return new TfrmDecision; });
+FormPointer<TfrmOtSet> frmOtSet(makeDialog<TfrmOtSet>);
+FormPointer<TfrmResult> frmResult(makeDialog<TfrmResult>);
+FormPointer<TfrmTime> frmTime(makeDialog<TfrmTime>);
+FormPointer<TAboutBox> AboutBox(makeDialog<TAboutBox>);
 
 TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>())
 {
@@ -144,7 +154,8 @@ void TfrmMain::showEvent(QShowEvent *event)
 
 void TfrmMain::FormShow()
 {
-    frmDecision->exec();
+    if (!chooserShownAtStartUp)
+        frmDecision->exec();
 }
 
 void TfrmMain::FormActivate()
@@ -417,21 +428,24 @@ void TfrmMain::WriteDefaultSettings()
 
 void CreateForms()
 {
-    frmMain = new TfrmMain;
-    frmDecision = new TfrmDecision(frmMain);
-    frmOtSet = new TfrmOtSet(frmMain);
-    frmResult = new TfrmResult(frmMain);
-    frmTime = new TfrmTime(frmMain);
-    AboutBox = new TAboutBox(frmMain);
+    frmMain.get();
+    frmDecision.get();
+}
+
+void ShowStartUp()
+{
+    chooserShownAtStartUp = true;
+    frmDecision->exec();
+    if (Application::Terminated())
+        return;
+    // Only windows with a frame show the icon, and the chooser has none.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/moravel.svg")));
+    frmMain->show();
 }
 
 void DestroyForms()
 {
-    delete frmMain; // owns the other five
-    frmMain = nullptr;
-    frmDecision = nullptr;
-    frmOtSet = nullptr;
-    frmResult = nullptr;
-    frmTime = nullptr;
-    AboutBox = nullptr;
+    frmDecision.destroy();
+    frmMain.destroy(); // and the dialogs it owns
+    chooserShownAtStartUp = false;
 }

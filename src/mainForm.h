@@ -14,6 +14,8 @@
 //   platform/     clocks, conversions, the registry file, links and the
 //                 application's error box.
 
+#include "platform/formpointer.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -96,20 +98,27 @@ private:
     bool m_activated = false; // the first activation after start-up has run
 };
 
-// The six windows of the program, made at start-up in this order.
+// The six windows of the program. Each is made when code first reaches it
+// (the main window owns the four dialogs; the chooser stands alone, as it
+// comes before the main window at start-up) and lives until DestroyForms.
 class TfrmDecision;
 class TfrmOtSet;
 class TfrmResult;
 class TfrmTime;
 class TAboutBox;
-extern TfrmMain *frmMain;
-extern TfrmDecision *frmDecision;
-extern TfrmOtSet *frmOtSet;
-extern TfrmResult *frmResult;
-extern TfrmTime *frmTime;
-extern TAboutBox *AboutBox;
+extern FormPointer<TfrmMain> frmMain;
+extern FormPointer<TfrmDecision> frmDecision;
+extern FormPointer<TfrmOtSet> frmOtSet;
+extern FormPointer<TfrmResult> frmResult;
+extern FormPointer<TfrmTime> frmTime;
+extern FormPointer<TAboutBox> AboutBox;
 
-// Creates the six windows, hidden, in their start-up order.
+// Makes the main window and the chooser, hidden; the dialogs follow on use.
 void CreateForms();
-// Destroys them again, the last made first.
+// The program's start as a person sees it: the chooser, and once it has
+// closed, the main window (whose first activation starts the chosen drill).
+// The chooser comes up before the main window is even built, so that it
+// appears sooner; the main window's showing then does not open it again.
+void ShowStartUp();
+// Destroys every window that was made.
 void DestroyForms();

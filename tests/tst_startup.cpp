@@ -48,15 +48,19 @@ void TestStartup::cleanupTestCase()
     DestroyForms();
 }
 
+// Each window is there whenever code reaches it, hidden until shown: the
+// main window owns the four dialogs; the chooser, shown before the main
+// window at start-up, stands alone.
 void TestStartup::sixWindowsInOrder()
 {
-    QList<QWidget *> made;
+    const QList<QWidget *> dialogs{frmOtSet, frmResult, frmTime, AboutBox};
+    QList<QWidget *> owned;
     for (QObject *child : frmMain->children())
         if (auto *dialog = qobject_cast<QDialog *>(child))
-            made << dialog;
-    const QList<QWidget *> expected{frmDecision, frmOtSet, frmResult, frmTime, AboutBox};
-    QCOMPARE(made, expected);
-    for (QWidget *window : expected)
+            owned << dialog;
+    QCOMPARE(owned, dialogs);
+    QCOMPARE(frmDecision->parent(), nullptr);
+    for (QWidget *window : dialogs + QList<QWidget *>{frmDecision})
         QVERIFY(!window->isVisible());
 }
 
