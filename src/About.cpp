@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "platform/application.h"
+#include "platform/look.h"
 #include "platform/shell.h"
 #include "ui_About.h"
 
@@ -13,6 +14,7 @@
 TAboutBox::TAboutBox(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TAboutBox>())
 {
     ui->setupUi(this);
+    setLook();
     placeWindow();
     showTexts();
     showEmblem();
@@ -20,6 +22,16 @@ TAboutBox::TAboutBox(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::T
 }
 
 TAboutBox::~TAboutBox() = default;
+
+void TAboutBox::setLook()
+{
+    setFont(Application::FormFont());
+    Look::Fill(this, Look::DialogFace);
+    Look::Fill(ui->Panel1, Look::DialogFace);
+    Look::Link(ui->StaticText2, Application::FormFont());
+    Look::Link(ui->StaticText3, Application::FormFont());
+    Look::Fill(ui->StaticText3, Look::DialogFace);
+}
 
 void TAboutBox::placeWindow()
 {
@@ -33,7 +45,7 @@ void TAboutBox::showTexts()
     ui->StaticText1->setText(ui->StaticText1->text() + QString::fromUtf8(MORAVEL_AUTHOR));
     ui->StaticText2->setText(ui->StaticText2->text() + Shell::ContactEmail());
     ui->StaticText3->setText(ui->StaticText3->text() + Shell::ContactWeb());
-    // The texts size themselves, in the fonts their style sheet gives them.
+    // The texts size themselves to their fonts.
     for (QLabel *text : {ui->StaticText1, ui->StaticText2, ui->StaticText3, ui->StaticText4, ui->StaticText5}) {
         text->ensurePolished();
         text->resize(text->sizeHint());

@@ -32,6 +32,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void setLook();
     void placeWindow();
     void showTexts();
     void showEmblem();

@@ -2,6 +2,7 @@
 
 #include "mainForm.h"
 #include "platform/application.h"
+#include "platform/look.h"
 #include "platform/shell.h"
 #include "ui_decisionForm.h"
 
@@ -12,6 +13,7 @@
 TfrmDecision::TfrmDecision(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TfrmDecision>())
 {
     ui->setupUi(this);
+    setLook();
     placeWindow();
     showContactLinks();
     connectHandlers();
@@ -24,6 +26,22 @@ void TfrmDecision::placeWindow()
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(size());
     move(299, 177);
+}
+
+void TfrmDecision::setLook()
+{
+    setFont(Application::FormFont());
+    Look::Fill(this, palette().color(QPalette::Button));
+    Look::Fill(ui->Panel1, palette().color(QPalette::Button));
+    Look::Fill(ui->titleName, Look::TitleStrip);
+    ui->titleName->setFont(Look::Face(Look::Clerical, 37, true));
+    Look::Fill(ui->Panel2, Look::DialogFace);
+    ui->StaticText1->setFont(Look::Face(Look::Clerical, 27));
+    for (QWidget *choice : {ui->rbExercise, ui->rbTest, ui->rbExit})
+        choice->setFont(Look::Face(Look::SansSerif, 16));
+    Look::Link(ui->StaticText2, Look::Face(Look::SansSerif, 24));
+    Look::Link(ui->StaticText3, Look::Face(Look::SansSerif, 24));
+    Look::Fill(ui->StaticText3, Look::DialogFace);
 }
 
 void TfrmDecision::showContactLinks()

@@ -36,6 +36,7 @@ public:
     void Panel2MouseMove();
 
 private:
+    void setLook();
     void placeWindow();
     void showContactLinks();
     void connectHandlers();

@@ -9,6 +9,7 @@
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
+#include "platform/look.h"
 #include "resultForm.h"
 #include "timeForm.h"
 #include "ui_mainForm.h"
@@ -63,7 +64,7 @@ FormPointer<TAboutBox> AboutBox(makeDialog<TAboutBox>);
 TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>())
 {
     ui->setupUi(this);
-    setFont(Application::FormFont());
+    setLook();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     move(272, 217);
@@ -73,6 +74,26 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::T
 }
 
 TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::setLook()
+{
+    setFont(Application::FormFont());
+    Look::Fill(ui->Panel3, palette().color(QPalette::Button));
+    Look::Fill(ui->titleName, Look::TitleStrip);
+    ui->titleName->setFont(Look::Face(Look::Clerical, 37, true));
+    Look::Fill(ui->Panel1, Look::DrillArea);
+    Look::Fill(ui->Panel2, Look::TitleStrip);
+    for (QLabel *status : {ui->stTime, ui->stSpeed, ui->stCorrRate, ui->stWordNum, ui->stSysTime}) {
+        Look::Fill(status, Look::DrillArea);
+        status->setFont(Look::Face(Look::Clerical, 19));
+    }
+    Look::Fill(ui->stFlagError, Look::DrillArea);
+    Look::Ink(ui->stFlagError, Qt::red);
+    ui->stFlagError->setFont(Look::Face(Look::Clerical, 37));
+    for (QLineEdit *box : ui->Panel1->findChildren<QLineEdit *>())
+        box->setFont(Look::Face(Look::SansSerif, 16, true));
+    Look::Ink(ui->edtRONum1, Qt::black);
+}
 
 void TfrmMain::createTimers()
 {

@@ -88,6 +88,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void setLook();
     void createTimers();
     void connectButtons();
     void watchEntryBoxes();

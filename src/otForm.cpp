@@ -4,6 +4,7 @@
 #include "decisionForm.h"
 #include "mainForm.h"
 #include "platform/application.h"
+#include "platform/look.h"
 #include "ui_otForm.h"
 
 #include <QPushButton>
@@ -11,11 +12,21 @@
 TfrmOtSet::TfrmOtSet(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TfrmOtSet>())
 {
     ui->setupUi(this);
+    setLook();
     placeWindow();
     connectHandlers();
 }
 
 TfrmOtSet::~TfrmOtSet() = default;
+
+void TfrmOtSet::setLook()
+{
+    setFont(Application::FormFont());
+    Look::Fill(this, Look::DialogFace);
+    Look::Fill(ui->Panel1, Look::DialogFace);
+    for (QGroupBox *group : {ui->GroupBox1, ui->GroupBox2, ui->GroupBox3})
+        Look::PlaceGroupTitles(group);
+}
 
 void TfrmOtSet::placeWindow()
 {

@@ -32,6 +32,7 @@ public:
     void btnConfirmClick();
 
 private:
+    void setLook();
     void placeWindow();
     void connectHandlers();
 

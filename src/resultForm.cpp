@@ -3,17 +3,29 @@
 #include "figures.h"
 #include "mainForm.h"
 #include "platform/application.h"
+#include "platform/look.h"
 #include "ui_resultForm.h"
 
 TfrmResult::TfrmResult(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TfrmResult>())
 {
     ui->setupUi(this);
+    setLook();
     placeWindow();
     for (QLabel *line : {ui->stSpeed, ui->stCorrRate, ui->stTime, ui->stOption})
         setLine(line, line->text());
 }
 
 TfrmResult::~TfrmResult() = default;
+
+void TfrmResult::setLook()
+{
+    setFont(Application::FormFont());
+    Look::Fill(this, Look::DialogFace);
+    Look::Fill(ui->StaticText1, Look::TitleStrip);
+    for (QLabel *line : {ui->StaticText1, ui->stSpeed, ui->stCorrRate, ui->stTime, ui->stOption})
+        line->setFont(Look::Face(Look::SansSerif, 16, true));
+    Look::Ink(ui->stOption, Qt::red);
+}
 
 void TfrmResult::placeWindow()
 {
@@ -24,7 +36,7 @@ void TfrmResult::placeWindow()
 void TfrmResult::setLine(QLabel *label, const QString &text)
 {
     label->setText(text);
-    label->ensurePolished(); // the style sheet's font decides the width
+    label->ensurePolished(); // the font decides the width
     // The lines keep their height and grow or shrink to their text.
     label->resize(label->sizeHint().width(), label->height());
 }

@@ -27,6 +27,7 @@ public:
     void ShowResult(int speedKind);
 
 private:
+    void setLook();
     void placeWindow();
     void setLine(QLabel *label, const QString &text);
 

@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "platform/convert.h"
+#include "platform/look.h"
 #include "ui_timeForm.h"
 
 #include <QKeyEvent>
@@ -14,11 +15,19 @@ constexpr std::uint16_t VK_RETURN = 13;
 TfrmTime::TfrmTime(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TfrmTime>())
 {
     ui->setupUi(this);
+    setLook();
     placeWindow();
     connectHandlers();
 }
 
 TfrmTime::~TfrmTime() = default;
+
+void TfrmTime::setLook()
+{
+    setFont(Application::FormFont());
+    Look::Fill(this, Look::DialogFace);
+    Look::Fill(ui->Panel1, Look::DialogFace);
+}
 
 void TfrmTime::placeWindow()
 {

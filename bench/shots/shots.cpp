@@ -85,6 +85,8 @@ int takeShots()
     frmMain->StartTest();
     frmMain->Timer1.stop();
     frmMain->Timer2.stop();
+    settle(20);
+    frmMain->UpdateStatus(frmMain->speedKind); // some time has passed: the speed is shown
     auto *clock = frmMain->findChild<QLabel *>(QStringLiteral("stSysTime"));
     clock->setText(QStringLiteral("12:34:56"));
     clock->adjustSize();
@@ -151,8 +153,9 @@ int compare(const QString &a, const QString &b, const QString &diffDir)
                     ++count;
                     diff.setPixel(x, y, qRgb(255, 0, 0));
                 } else {
-                    diff.setPixel(x, y, qRgb(255 - qGray(left.pixel(x, y)) / 4, 255 - qGray(left.pixel(x, y)) / 4,
-                                             255 - qGray(left.pixel(x, y)) / 4));
+                    diff.setPixel(x, y,
+                                  qRgb(255 - qGray(left.pixel(x, y)) / 4, 255 - qGray(left.pixel(x, y)) / 4,
+                                       255 - qGray(left.pixel(x, y)) / 4));
                 }
         if (!diff.save(diffDir + QLatin1Char('/') + name))
             std::fprintf(stderr, "cannot save the difference of %s\n", qPrintable(name));

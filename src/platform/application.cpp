@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFont>
 #include <QMessageBox>
 
@@ -10,6 +11,18 @@ namespace {
 bool terminated = false;
 // The title of the program's own message boxes.
 const QString BoxTitle = QStringLiteral("Moravel");
+
+// A box over one of the dialogs is set in the dialog's font, as the rest of
+// what the dialog opens.
+void showBox(QMessageBox::Icon icon, const QString &text)
+{
+    QWidget *parent = QApplication::activeWindow();
+    QMessageBox box(icon, BoxTitle, text, QMessageBox::Ok, parent);
+    if (qobject_cast<QDialog *>(parent))
+        box.setFont(parent->font());
+    box.exec();
+}
+
 } // namespace
 
 void ShowException(const std::exception &error)
@@ -17,12 +30,12 @@ void ShowException(const std::exception &error)
     QString message = QString::fromUtf8(error.what());
     if (message == QLatin1String("std::exception"))
         message.clear(); // a foreign object thrown: shown with an empty message
-    QMessageBox::critical(QApplication::activeWindow(), BoxTitle, message);
+    showBox(QMessageBox::Critical, message);
 }
 
 void ShowMessage(const QString &text)
 {
-    QMessageBox::information(QApplication::activeWindow(), BoxTitle, text);
+    showBox(QMessageBox::Information, text);
 }
 
 void Terminate()

@@ -1,0 +1,40 @@
+#pragma once
+
+// Fonts and colours of the form descriptions, set as QFont and QPalette:
+// Qt's style-sheet engine would do the same job at many times the cost.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QGroupBox;
+class QWidget;
+
+namespace Look {
+
+// The designed faces; InstallFonts maps them onto the faces at hand.
+inline const QString SansSerif = QStringLiteral("MS Sans Serif");
+inline const QString Clerical = QStringLiteral("隶书");
+
+// Colours that recur in the form descriptions.
+inline const QColor TitleStrip{242, 253, 251};
+inline const QColor DialogFace{238, 238, 238};
+inline const QColor DrillArea{183, 191, 211};
+
+// A face at a character height in pixels, as the form descriptions give them.
+QFont Face(const QString &family, int pixels, bool bold = false);
+
+// The widget paints its background in the colour (its children that paint
+// none show it too).
+void Fill(QWidget *widget, const QColor &colour);
+
+// The widget's text in the colour.
+void Ink(QWidget *widget, const QColor &colour);
+
+// A contact link: underlined, blue, in the given face.
+void Link(QWidget *widget, QFont face);
+
+// The group box's title placed as the designed look has it.
+void PlaceGroupTitles(QGroupBox *group);
+
+} // namespace Look
