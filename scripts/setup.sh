@@ -10,7 +10,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libgl-dev
-  fonts-wqy-zenhei fonts-arphic-ukai
+  fonts-wqy-zenhei fonts-arphic-ukai fonttools
   xvfb xauth xdotool x11-xserver-utils
   python3 python3-pyatspi python3-xlib at-spi2-core dbus-x11
   appstream desktop-file-utils dpkg-dev file

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFont>
+#include <QFontDatabase>
 #include <QMessageBox>
 
 namespace Application {
@@ -51,6 +52,9 @@ bool Terminated()
 
 void InstallFontSubstitutes()
 {
+    // The program's own cut of the clerical face; should it fail to load,
+    // an installed copy of the face or the next substitute takes its place.
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/clerical.ttf"));
     QFont::insertSubstitutions(QStringLiteral("隶书"),
                                {QStringLiteral("AR PL UKai CN"), QStringLiteral("WenQuanYi Zen Hei")});
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),

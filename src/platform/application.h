@@ -39,8 +39,8 @@ void ShowMessage(const QString &text);
 void Terminate();
 bool Terminated();
 
-// Maps the designed faces ("MS Sans Serif", "隶书") onto installed ones when
-// the machine lacks them.
+// Loads the program's own cut of the clerical face and maps the designed
+// faces ("MS Sans Serif", "隶书") onto the faces at hand.
 void InstallFontSubstitutes();
 
 // The windows' own font: MS Sans Serif, 11 pixels high.

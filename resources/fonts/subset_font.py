@@ -1,0 +1,49 @@
+#!/usr/bin/python3
+"""Makes the clerical face that Moravel carries in its resources: one face of
+a font collection cut down to the characters of a text file (and printable
+ASCII), its outlines and names unchanged, with a notice in the font's
+description of how and when it was changed, as the face's licence asks.
+
+subset_font.py SOURCE.ttc FACE_INDEX OUTPUT.ttf CHARACTERS.txt...
+"""
+
+import datetime
+import os
+import sys
+
+from fontTools import subset
+from fontTools.ttLib import TTFont
+
+
+def characters(paths):
+    text = "".join(chr(c) for c in range(0x20, 0x7F))
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            text += "".join(line.rstrip("\n") for line in f if not line.startswith("#"))
+    return "".join(sorted(set(text)))
+
+
+def main():
+    source, index, output = sys.argv[1:4]
+    font = TTFont(source, fontNumber=int(index))
+    options = subset.Options()
+    options.name_IDs = ["*"]  # the copyright and the licence text stay in the file
+    options.name_languages = ["*"]
+    options.name_legacy = True
+    options.notdef_outline = True
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(text=characters(sys.argv[4:]))
+    subsetter.subset(font)
+
+    epoch = os.environ.get("SOURCE_DATE_EPOCH")
+    when = datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc) if epoch else \
+        datetime.datetime.now(datetime.timezone.utc)
+    notice = (f"Changed on {when:%Y-%m-%d} by the build of Moravel (fontTools subsetter): only the glyphs of the "
+              "characters Moravel sets in this face are kept; their outlines and the font's names are unchanged.")
+    font["name"].setName(notice, 10, 3, 1, 0x409)
+    font["name"].setName(notice, 10, 1, 0, 0)
+    font.save(output)
+
+
+if __name__ == "__main__":
+    main()
