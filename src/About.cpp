@@ -17,7 +17,6 @@ TAboutBox::TAboutBox(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::T
     setLook();
     placeWindow();
     showTexts();
-    showEmblem();
     connectHandlers();
 }
 
@@ -53,11 +52,18 @@ void TAboutBox::showTexts()
 }
 
 // The emblem is a 61 x 53 picture of the program's icon on the box's colour,
-// drawn from the same SVG as the window icon; the image stretches it.
+// drawn from the same SVG as the window icon; the image stretches it. It is
+// drawn when the box opens, with as many pixels as the screen has for it.
 void TAboutBox::showEmblem()
 {
-    QImage emblem(61, 53, QImage::Format_RGB888);
-    emblem.fill(QColor(238, 238, 238));
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == m_emblemRatio)
+        return;
+    m_emblemRatio = ratio;
+    const QSize logical(61, 53);
+    QImage emblem(logical * ratio, QImage::Format_RGB888);
+    emblem.setDevicePixelRatio(ratio);
+    emblem.fill(Look::DialogFace);
     QSvgRenderer icon(QStringLiteral(":/icons/moravel.svg"));
     QPainter painter(&emblem);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -79,6 +85,7 @@ void TAboutBox::connectHandlers()
 
 void TAboutBox::showEvent(QShowEvent *event)
 {
+    showEmblem();
     if (!m_placed) {
         m_placed = true;
         // The frame is centred where the window system has told its size

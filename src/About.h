@@ -39,5 +39,6 @@ private:
     void connectHandlers();
 
     std::unique_ptr<Ui::TAboutBox> ui;
-    bool m_placed = false; // centred once, at the first showing
+    bool m_placed = false;   // centred once, at the first showing
+    qreal m_emblemRatio = 0; // device pixels per pixel the emblem was drawn for
 };

@@ -1039,7 +1039,9 @@ void TestDialogs::aboutTexts()
     QCOMPARE(child<QLabel>(AboutBox, "StaticText4")->text(), QString("软件名称：Moravel"));
     QCOMPARE(child<QLabel>(AboutBox, "StaticText5")->text(), QString("软件版本：1.3"));
     QCOMPARE(child<QLabel>(AboutBox, "StaticText1")->text(), "作者: " + QString::fromUtf8(MORAVEL_AUTHOR));
+    AboutBox->show(); // the emblem is drawn when the box opens
     const QPixmap emblem = child<QLabel>(AboutBox, "ProgramIcon")->pixmap();
+    AboutBox->hide();
     QCOMPARE(emblem.size(), QSize(61, 53));
     QVERIFY(child<QLabel>(AboutBox, "ProgramIcon")->hasScaledContents());
     // Drawn, not blank: the middle of the emblem differs from the box's colour.
