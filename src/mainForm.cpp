@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLocale>
@@ -283,7 +284,13 @@ void TfrmMain::Timer1Timer()
 
 void TfrmMain::Timer2Timer()
 {
-    setStatusText(ui->stSysTime, TimeToStr(QTime::currentTime()));
+    // Ten ticks a second and one new text: a tick within the second already
+    // shown does nothing, not even the conversion to local time.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now / 1000 == m_clockSecond)
+        return;
+    m_clockSecond = now / 1000;
+    setStatusText(ui->stSysTime, m_clockLocale.toString(QDateTime::fromMSecsSinceEpoch(now).time(), m_clockFormat));
 }
 
 // ---- Target numbers ---------------------------------------------------------

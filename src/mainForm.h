@@ -14,8 +14,10 @@
 //   platform/     clocks, conversions, the registry file, links and the
 //                 application's error box.
 
+#include "platform/convert.h"
 #include "platform/formpointer.h"
 
+#include <QLocale>
 #include <QTimer>
 #include <QWidget>
 
@@ -97,6 +99,10 @@ private:
 
     std::unique_ptr<Ui::TfrmMain> ui;
     bool m_activated = false; // the first activation after start-up has run
+    // The clock's format, worked out once, and the second it shows.
+    QLocale m_clockLocale = QLocale::system();
+    QString m_clockFormat = LongTimeFormat(m_clockLocale);
+    qint64 m_clockSecond = -1;
 };
 
 // The six windows of the program. Each is made when code first reaches it

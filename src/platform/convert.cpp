@@ -309,5 +309,10 @@ QString TimeToStr(const QTime &time)
 
 QString TimeToStr(const QTime &time, const QLocale &locale)
 {
-    return locale.toString(time, withoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
+    return locale.toString(time, LongTimeFormat(locale));
+}
+
+QString LongTimeFormat(const QLocale &locale)
+{
+    return withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
 }

@@ -47,3 +47,6 @@ QString TimeToStr(const QTime &time);
 
 // As above with a given locale, for callers and tests that need one.
 QString TimeToStr(const QTime &time, const QLocale &locale);
+
+// The format both use: the locale's long time format without the zone.
+QString LongTimeFormat(const QLocale &locale);
