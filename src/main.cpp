@@ -5,7 +5,6 @@
 #include "generator.h"
 #include "mainForm.h"
 #include "platform/application.h"
-#include "platform/exception.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -15,7 +14,8 @@ int main(int argc, char *argv[])
 {
     SeedRand(1);
     QApplication app(argc, argv);
-    try {
+    // A failure anywhere in start-up or the loop is shown, and the program ends.
+    Application::Guard([] {
         // No display name: Qt would append it to every window title on X11.
         QApplication::setApplicationName(QStringLiteral("moravel"));
         QApplication::setDesktopFileName(QStringLiteral("org.example.Moravel"));
@@ -28,10 +28,6 @@ int main(int argc, char *argv[])
         QTimer::singleShot(0, frmMain, [] { frmMain->show(); });
         QApplication::exec();
         DestroyForms();
-    } catch (const std::exception &error) {
-        Application::ShowException(error);
-    } catch (...) {
-        Application::ShowException(Exception(std::string()));
-    }
+    });
     return 0;
 }

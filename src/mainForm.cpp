@@ -43,11 +43,6 @@ QString decimalSeparator()
     return separator.isEmpty() ? QStringLiteral(".") : separator;
 }
 
-QString settingsKey()
-{
-    return QString::fromLatin1(SettingsKeyPath);
-}
-
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>())
@@ -210,7 +205,7 @@ void TfrmMain::StartTest()
     LoadSettings();
     startTick = timeGetTime();
     {
-        TReg reg(settingsKey(), platform::RootKey::CurrentUser);
+        TReg reg = OpenSettings();
         timeLimit = static_cast<std::uint32_t>(StrToIntDef(reg.ReadValue(QStringLiteral("tmTest"), 0), 600));
     }
     enableTimer1();
@@ -370,7 +365,7 @@ void TfrmMain::UpdateStatus(int speedKind)
 
 void TfrmMain::LoadSettings()
 {
-    TReg reg(settingsKey(), platform::RootKey::CurrentUser);
+    TReg reg = OpenSettings();
     if (reg.ReadValue(QStringLiteral("isFirstUse"), 0).isEmpty()) {
         WriteDefaultSettings();
         return;
@@ -404,7 +399,7 @@ void TfrmMain::WriteDefaultSettings()
     dataKind = 1;
     speedKind = 1;
 
-    TReg reg(settingsKey(), platform::RootKey::CurrentUser);
+    TReg reg = OpenSettings();
     reg.WriteValue(QStringLiteral("dataOT"), QStringLiteral("1"));
     reg.WriteValue(QStringLiteral("speedOT"), QStringLiteral("1"));
     reg.WriteValue(QStringLiteral("isMaskNotNumKey"), QStringLiteral("true"));

@@ -42,11 +42,6 @@ QByteArray currencyLine(std::int64_t tenThousandths)
     return rawLine(std::uint64_t(tenThousandths));
 }
 
-std::unique_ptr<TReg> openSettings()
-{
-    return std::make_unique<TReg>(SettingsKeyPath, platform::RootKey::CurrentUser);
-}
-
 } // namespace
 
 class TestTReg : public QObject
@@ -140,7 +135,7 @@ void TestTReg::readValueByKind()
     QFETCH(QString, text);
 
     putValues(line);
-    QCOMPARE(openSettings()->ReadValue("v", kind), text);
+    QCOMPARE(OpenSettings().ReadValue("v", kind), text);
 }
 
 void TestTReg::missingValueIsEmptyForEveryKind_data()
@@ -155,9 +150,9 @@ void TestTReg::missingValueIsEmptyForEveryKind()
     QFETCH(int, kind);
 
     putValues(R"("other"=dword:00000001)");
-    auto reg = openSettings();
-    QVERIFY(!reg->HasValue("v"));
-    const QString text = reg->ReadValue("v", kind);
+    TReg reg = OpenSettings();
+    QVERIFY(!reg.HasValue("v"));
+    const QString text = reg.ReadValue("v", kind);
     QVERIFY(text.isEmpty());
 }
 
@@ -182,10 +177,10 @@ void TestTReg::wrongTypeForTheKindFails()
     QFETCH(int, kind);
 
     putValues(line);
-    auto reg = openSettings();
-    QVERIFY(reg->HasValue("tmDelay"));
+    TReg reg = OpenSettings();
+    QVERIFY(reg.HasValue("tmDelay"));
     try {
-        reg->ReadValue("tmDelay", kind);
+        reg.ReadValue("tmDelay", kind);
         QFAIL("read succeeded");
     } catch (const ERegistryException &error) {
         QCOMPARE(QString::fromUtf8(error.what()), "注册表值 \"tmDelay\" 的数据类型不正确");
@@ -195,7 +190,7 @@ void TestTReg::wrongTypeForTheKindFails()
 void TestTReg::dateTimeThatIsNoNumberFails()
 {
     putValues(doubleLine(std::numeric_limits<double>::quiet_NaN()));
-    QVERIFY_THROWS_EXCEPTION(EConvertError, openSettings()->ReadValue("v", 4));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, OpenSettings().ReadValue("v", 4));
 }
 
 void TestTReg::writeValueReplacesAnyType_data()
@@ -214,33 +209,33 @@ void TestTReg::writeValueReplacesAnyType()
     QFETCH(QByteArray, line);
 
     putValues("\"dataOT\"=\"2\"\n" + line + "\n\"tmDelay\"=\"100\"");
-    openSettings()->WriteValue("tmTest", "九十");
-    QCOMPARE(openSettings()->ReadValue("tmTest", 0), "九十");
+    OpenSettings().WriteValue("tmTest", "九十");
+    QCOMPARE(OpenSettings().ReadValue("tmTest", 0), "九十");
     QCOMPARE(readOptionsFile(), Head + "\"dataOT\"=\"2\"\n\"tmTest\"=\"九十\"\n\"tmDelay\"=\"100\"\n");
 }
 
 void TestTReg::nestedObjectsSeeEachOthersWrites()
 {
-    TReg outer(SettingsKeyPath, platform::RootKey::CurrentUser);
+    TReg outer = OpenSettings();
     QCOMPARE(outer.ReadValue("isFirstUse", 0), "");
     {
-        TReg inner(SettingsKeyPath, platform::RootKey::CurrentUser);
+        TReg inner = OpenSettings();
         inner.WriteValue("dataOT", "1");
         inner.WriteValue("isFirstUse", "false");
         QCOMPARE(outer.ReadValue("isFirstUse", 0), "false");
     }
     outer.WriteValue("tmTest", "a\nb");
-    QCOMPARE(openSettings()->ReadValue("dataOT", 0), "1");
-    QCOMPARE(openSettings()->ReadValue("tmTest", 0), "a\nb");
+    QCOMPARE(OpenSettings().ReadValue("dataOT", 0), "1");
+    QCOMPARE(OpenSettings().ReadValue("tmTest", 0), "a\nb");
 }
 
 void TestTReg::unparsableFileFailsEveryRead()
 {
     putValues("\"dataOT\"=\"1\"\n\"tmTest\"=\"60");
-    auto reg = openSettings();
+    TReg reg = OpenSettings();
     for (int kind : {0, 6}) {
         try {
-            reg->ReadValue("dataOT", kind);
+            reg.ReadValue("dataOT", kind);
             QFAIL("read succeeded");
         } catch (const ERegistryException &error) {
             QVERIFY2(QString::fromUtf8(error.what()).contains(" 第 5 行: "), error.what());
@@ -257,7 +252,7 @@ void TestTReg::folderThatCannotBeMadeFailsTheFirstWrite()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     qputenv("XDG_CONFIG_HOME", (base + "/file/config").toUtf8());
 
-    TReg reg(SettingsKeyPath, platform::RootKey::CurrentUser);
+    TReg reg = OpenSettings();
     QVERIFY(!reg.HasValue("isFirstUse"));
     for (int kind = 0; kind <= 5; ++kind)
         QCOMPARE(reg.ReadValue("isFirstUse", kind), "");
