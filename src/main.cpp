@@ -1,23 +1,46 @@
-// Entry point: seeds the generator, creates the six windows hidden, shows the
-// main window from inside the event loop and runs the loop until the program
-// is told to end.
+// Entry point: seeds the generator, answers --help and --version, creates the
+// six windows hidden, shows the main window from inside the event loop and
+// runs the loop until the program is told to end.
 
+#include "config.h"
 #include "generator.h"
 #include "mainForm.h"
 #include "platform/application.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 #include <QTimer>
+
+namespace {
+
+// --help and --version (and Qt's --help-all) print their text and end the
+// program; an unknown option is reported and ends it too. Without arguments
+// nothing happens here.
+void readCommandLine(const QApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(MORAVEL_DESCRIPTION
+                                                    ".\n\n"
+                                                    "The options are kept in ~/.config/Halvorn/Moravel.reg "
+                                                    "($XDG_CONFIG_HOME/Halvorn/Moravel.reg); see moravel(1)."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.process(app);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     SeedRand(1);
     QApplication app(argc, argv);
+    // No display name: Qt would append it to every window title on X11.
+    QApplication::setApplicationName(QStringLiteral("moravel"));
+    QApplication::setApplicationVersion(QStringLiteral(MORAVEL_VERSION));
+    readCommandLine(app);
     // A failure anywhere in start-up or the loop is shown, and the program ends.
     Application::Guard([] {
-        // No display name: Qt would append it to every window title on X11.
-        QApplication::setApplicationName(QStringLiteral("moravel"));
         QApplication::setDesktopFileName(QStringLiteral("org.example.Moravel"));
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/moravel.svg")));
         Application::InstallFontSubstitutes();
