@@ -13,7 +13,7 @@ packages=(
   fonts-wqy-zenhei fonts-arphic-ukai
   xvfb xauth xdotool x11-xserver-utils
   python3 python3-pyatspi python3-xlib at-spi2-core dbus-x11
-  appstream desktop-file-utils dpkg-dev file
+  appstream desktop-file-utils dpkg-dev file lintian
 )
 
 missing=()
@@ -31,3 +31,6 @@ fi
 
 cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"
+
+# scripts/run.sh runs this script again only when it has changed since.
+sha256sum <"$here/scripts/setup.sh" >"$build_dir/.setup-stamp"
