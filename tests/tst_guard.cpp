@@ -25,11 +25,11 @@ void TestGuard::failureIsShownAndTheRestSkipped_data()
     QTest::addColumn<std::function<void()>>("fail");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("the program's own failure")
-        << std::function<void()>([] { throw EConvertError("\"abc\" 不是整数"); }) << "\"abc\" 不是整数";
-    QTest::newRow("a standard library failure")
-        << std::function<void()>([] { throw std::bad_alloc(); }) << QString::fromUtf8(std::bad_alloc().what());
-    QTest::newRow("a foreign object: empty message") << std::function<void()>([] { throw 42; }) << "";
+    // clang-format off
+    QTest::newRow("the program's own failure")       << std::function<void()>([] { throw EConvertError("\"abc\" 不是整数"); }) << "\"abc\" 不是整数";
+    QTest::newRow("a standard library failure")      << std::function<void()>([] { throw std::bad_alloc(); })                  << QString::fromUtf8(std::bad_alloc().what());
+    QTest::newRow("a foreign object: empty message") << std::function<void()>([] { throw 42; })                                << "";
+    // clang-format on
 }
 
 void TestGuard::failureIsShownAndTheRestSkipped()

@@ -76,12 +76,13 @@ void TestTReg::readValueByKind_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("0: text") << QByteArray(R"("v"="全部 600")") << 0 << "全部 600";
-    QTest::newRow("0: empty text") << QByteArray(R"("v"="")") << 0 << "";
-    QTest::newRow("0: text without data") << QByteArray(R"("v"=hex(1):)") << 0 << "";
-    QTest::newRow("0: up to the first NUL") << QByteArray(R"("v"=hex(1):61,00,00,00,62,00,00,00)") << 0 << "a";
-    QTest::newRow("0: expandable text stays unexpanded")
-        << QByteArray(R"("v"=hex(2):25,00,48,00,4f,00,4d,00,45,00,25,00,00,00)") << 0 << "%HOME%";
+    // clang-format off
+    QTest::newRow("0: text")                             << QByteArray(R"("v"="全部 600")")                                       << 0 << "全部 600";
+    QTest::newRow("0: empty text")                       << QByteArray(R"("v"="")")                                               << 0 << "";
+    QTest::newRow("0: text without data")                << QByteArray(R"("v"=hex(1):)")                                          << 0 << "";
+    QTest::newRow("0: up to the first NUL")              << QByteArray(R"("v"=hex(1):61,00,00,00,62,00,00,00)")                   << 0 << "a";
+    QTest::newRow("0: expandable text stays unexpanded") << QByteArray(R"("v"=hex(2):25,00,48,00,4f,00,4d,00,45,00,25,00,00,00)") << 0 << "%HOME%";
+    // clang-format on
 
     QTest::newRow("1: dword") << QByteArray(R"("v"=dword:0000000a)") << 1 << "10";
     QTest::newRow("1: dword with the top bit is negative") << QByteArray(R"("v"=dword:ffffff9c)") << 1 << "-100";
@@ -107,22 +108,23 @@ void TestTReg::readValueByKind_data()
     QTest::newRow("3: one is true") << QByteArray(R"("v"=dword:00000001)") << 3 << "1";
     QTest::newRow("3: any nonzero is true") << QByteArray(R"("v"=dword:80000000)") << 3 << "1";
 
-    QTest::newRow("4: noon") << doubleLine(45000.5) << 4 << TimeToStr(QTime(12, 0));
-    QTest::newRow("4: time only") << doubleLine(0.75) << 4 << TimeToStr(QTime(18, 0));
-    QTest::newRow("4: seconds") << doubleLine(45000 + (13 * 3600 + 5 * 60 + 9) / 86400.0) << 4
-                                << TimeToStr(QTime(13, 5, 9));
-    QTest::newRow("4: last second of a day") << doubleLine(86399 / 86400.0) << 4 << TimeToStr(QTime(23, 59, 59));
-    QTest::newRow("4: before 1899-12-30") << doubleLine(-1.25) << 4 << TimeToStr(QTime(6, 0));
-    QTest::newRow("4: midnight") << doubleLine(45000) << 4 << TimeToStr(QTime(0, 0));
+    // clang-format off
+    QTest::newRow("4: noon")                 << doubleLine(45000.5)                                    << 4 << TimeToStr(QTime(12, 0));
+    QTest::newRow("4: time only")            << doubleLine(0.75)                                       << 4 << TimeToStr(QTime(18, 0));
+    QTest::newRow("4: seconds")              << doubleLine(45000 + (13 * 3600 + 5 * 60 + 9) / 86400.0) << 4 << TimeToStr(QTime(13, 5, 9));
+    QTest::newRow("4: last second of a day") << doubleLine(86399 / 86400.0)                            << 4 << TimeToStr(QTime(23, 59, 59));
+    QTest::newRow("4: before 1899-12-30")    << doubleLine(-1.25)                                      << 4 << TimeToStr(QTime(6, 0));
+    QTest::newRow("4: midnight")             << doubleLine(45000)                                      << 4 << TimeToStr(QTime(0, 0));
+    // clang-format on
 
-    QTest::newRow("5: fraction") << currencyLine(125000) << 5 << "12.5";
-    QTest::newRow("5: whole") << currencyLine(30000) << 5 << "3";
-    QTest::newRow("5: smallest negative") << currencyLine(-1) << 5 << "-0.0001";
-    QTest::newRow("5: zero") << currencyLine(0) << 5 << "0";
-    QTest::newRow("5: largest") << currencyLine(std::numeric_limits<std::int64_t>::max()) << 5
-                                << "922337203685477.5807";
-    QTest::newRow("5: smallest") << currencyLine(std::numeric_limits<std::int64_t>::min()) << 5
-                                 << "-922337203685477.5808";
+    // clang-format off
+    QTest::newRow("5: fraction")          << currencyLine(125000)                                   << 5 << "12.5";
+    QTest::newRow("5: whole")             << currencyLine(30000)                                    << 5 << "3";
+    QTest::newRow("5: smallest negative") << currencyLine(-1)                                       << 5 << "-0.0001";
+    QTest::newRow("5: zero")              << currencyLine(0)                                        << 5 << "0";
+    QTest::newRow("5: largest")           << currencyLine(std::numeric_limits<std::int64_t>::max()) << 5 << "922337203685477.5807";
+    QTest::newRow("5: smallest")          << currencyLine(std::numeric_limits<std::int64_t>::min()) << 5 << "-922337203685477.5808";
+    // clang-format on
 
     QTest::newRow("6 reads nothing") << QByteArray(R"("v"="1")") << 6 << "";
     QTest::newRow("-1 reads nothing") << QByteArray(R"("v"=dword:00000001)") << -1 << "";
