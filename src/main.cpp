@@ -9,13 +9,32 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
+
+namespace {
+
+// Qt's own texts (the standard buttons of a message box) in the desktop's
+// language; the program's texts are Chinese whatever the locale. Without a
+// translation for the locale Qt keeps its English.
+void InstallQtTranslations(QApplication &app, QTranslator &translator)
+{
+    if (translator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&translator);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     SeedRand(1);
     QApplication app(argc, argv);
+    QTranslator qtTranslator;
     try {
+        InstallQtTranslations(app, qtTranslator);
         // No display name: Qt would append it to every window title on X11.
         QApplication::setApplicationName(QStringLiteral("moravel"));
         QApplication::setDesktopFileName(QStringLiteral("org.example.Moravel"));
