@@ -160,6 +160,12 @@ void TestKeyboard::typedLengthIsTheLength()
     ModalCatcher catcher([&](QWidget *modal) {
         if (modal != &dialog || typedIn)
             return false;
+        // Keys go to the active window; typing before it is would miss the
+        // selection that Tab makes.
+        if (!dialog.isActiveWindow()) {
+            dialog.activateWindow();
+            return true;
+        }
         typedIn = true;
         // The focus starts on "确定"; Tab goes into the length, selecting it.
         QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab);
