@@ -10,9 +10,22 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
+
+// Qt's own texts (the standard buttons of a message box) in the desktop's
+// language; the program's texts are Chinese whatever the locale. Without a
+// translation for the locale Qt keeps its English.
+void InstallQtTranslations(QApplication &app, QTranslator &translator)
+{
+    if (translator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&translator);
+}
 
 // --help and --version (and Qt's --help-all) print their text and end the
 // program; an unknown option is reported and ends it too. Without arguments
@@ -39,8 +52,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("moravel"));
     QApplication::setApplicationVersion(QStringLiteral(MORAVEL_VERSION));
     readCommandLine(app);
+    QTranslator qtTranslator;
     // A failure anywhere in start-up or the loop is shown, and the program ends.
-    Application::Guard([] {
+    Application::Guard([&app, &qtTranslator] {
+        InstallQtTranslations(app, qtTranslator);
         QApplication::setDesktopFileName(QStringLiteral("org.example.Moravel"));
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/moravel.svg")));
         Application::InstallFontSubstitutes();

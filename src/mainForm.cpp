@@ -43,6 +43,22 @@ QString decimalSeparator()
     return separator.isEmpty() ? QStringLiteral(".") : separator;
 }
 
+// Only the Tab and Shift+Tab that the window takes to move the focus; with
+// Ctrl or Alt held, Tab is an ordinary key.
+bool movesFocus(const QKeyEvent *event)
+{
+    return (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+           && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+// The keypad's decimal key: "." or "," as the layout has it.
+bool isKeypadDecimal(const QKeyEvent *event)
+{
+    return (event->key() == Qt::Key_Period || event->key() == Qt::Key_Comma)
+           && (event->modifiers() & Qt::KeypadModifier)
+           && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>())
@@ -99,8 +115,7 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
-    // Tab moves the focus; it is never an entry key.
-    if (keyEvent->key() == Qt::Key_Tab || keyEvent->key() == Qt::Key_Backtab)
+    if (movesFocus(keyEvent))
         return false;
     std::uint16_t key = virtualKey(keyEvent);
     Application::Guard([&] {
@@ -115,7 +130,13 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
         else if (watched == ui->edtNum5)
             edtNum5KeyDown(key);
     });
-    return false;
+    if (!isKeypadDecimal(keyEvent))
+        return false;
+    // The keypad's decimal key types the separator that the targets show,
+    // whatever the keyboard layout puts on it.
+    if (auto *box = qobject_cast<QLineEdit *>(watched))
+        box->insert(decimalSeparator());
+    return true;
 }
 
 // ---- Start-up ---------------------------------------------------------------
