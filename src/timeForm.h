@@ -34,6 +34,7 @@ protected:
 private:
     void setLook();
     void placeWindow();
+    void keepTypedText();
     void connectHandlers();
 
     std::unique_ptr<Ui::TfrmTime> ui;

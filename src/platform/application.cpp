@@ -28,10 +28,7 @@ void showBox(QMessageBox::Icon icon, const QString &text)
 
 void ShowException(const std::exception &error)
 {
-    QString message = QString::fromUtf8(error.what());
-    if (message == QLatin1String("std::exception"))
-        message.clear(); // a foreign object thrown: shown with an empty message
-    showBox(QMessageBox::Critical, message);
+    showBox(QMessageBox::Critical, QString::fromUtf8(error.what()));
 }
 
 void ShowMessage(const QString &text)
