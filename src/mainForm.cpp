@@ -109,6 +109,9 @@ void TfrmMain::watchEntryBoxes()
 void TfrmMain::describeForAssistiveTechnology()
 {
     Accessibility::MakeAlert(ui->stFlagError);
+    // The first activation hides the flag; down already when the window maps,
+    // it is neither seen nor announced at start.
+    ui->stFlagError->hide();
     for (const BoxPair &pair : m_pairs)
         pair.entry->setAccessibleDescription(QStringLiteral("对应%1").arg(pair.target->accessibleName()));
 }

@@ -41,6 +41,9 @@ void MakeAlert(QLabel *label)
     }();
     Q_UNUSED(installed);
     label->setProperty(AlertProperty, true);
+    // Building the label may already have made it the interface of a plain
+    // label; drop that, so the next query makes the alert.
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(label)));
 }
 
 void Announce(QLabel *alert)
