@@ -11,8 +11,9 @@
 //   Korlib        the settings key wrapper TReg and the error-flag wait Delay;
 //   generator, figures  the widget-free arithmetic behind the targets and
 //                 the statistics;
-//   platform/     clocks, conversions, the registry file, links and the
-//                 application's error box.
+//   platform/     clocks, conversions, key codes, the registry file, links,
+//                 the application's error box and the alert role for
+//                 assistive technology.
 
 #include <QTimer>
 #include <QWidget>
