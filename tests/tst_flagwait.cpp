@@ -103,7 +103,9 @@ void TestFlagWait::initTestCase()
     frmMain->show();
     frmMain->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frmMain));
-    QTRY_VERIFY(!flag()->isVisible());
+    // The first activation has run once the status texts are refreshed.
+    QTRY_COMPARE(frmMain->findChild<QLabel *>("stCorrRate")->text(), QStringLiteral("正确率:0%"));
+    QVERIFY(!flag()->isVisible());
 
     auto *stackWatch = new EventWatch(QEvent::KeyPress, [this] {
         volatile char probe = 0;
