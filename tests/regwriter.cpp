@@ -22,7 +22,7 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments().mid(1);
     try {
         if (args == QStringList{QStringLiteral("--hold-lock")}) {
-            TReg reg(SettingsKeyPath, platform::RootKey::CurrentUser); // makes the folder
+            TReg reg = OpenSettings(); // makes the folder
             QLockFile lock(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Halvorn/Moravel.reg.lock"));
             if (!lock.lock())
                 return 2;
@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
             return 2;
         const int count = args[1].toInt();
         for (int i = 0; i < count; ++i) {
-            TReg reg(SettingsKeyPath, platform::RootKey::CurrentUser);
+            TReg reg = OpenSettings();
             reg.WriteValue(args[0] + u'-' + QString::number(i), QString::number(i));
         }
     } catch (const Exception &error) {
