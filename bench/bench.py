@@ -23,6 +23,7 @@ floor's median.
 import argparse
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -267,6 +268,10 @@ def main():
     parser.add_argument("--keys", type=int, default=5000)
     parser.add_argument("--key-gap-ms", type=float, default=6)
     args = parser.parse_args()
+    # Ended by a signal, the session still ends every process it started
+    # (a shell's background job ignores SIGINT unless told otherwise).
+    for number in (signal.SIGINT, signal.SIGTERM):
+        signal.signal(number, lambda *_: sys.exit(1))
 
     programs = [("floor", [args.floor], True)]
     for spec in args.program:

@@ -124,31 +124,60 @@ bool TReg::HasValue(const QString &name)
 namespace {
 // A mistyped error delay must not stall a drill.
 constexpr std::uint32_t LongestDelayMs = 10000;
-// The loop sleeps in slices no longer than this, so that a jump of the tick
-// counter is noticed promptly; a wake-up every few dozen milliseconds costs
-// next to nothing.
-constexpr std::uint32_t LongestSliceMs = 25;
+
+bool waitRunning = false;
+
+// Marks the one running wait for as long as it lasts, also when a handler run
+// inside it throws.
+class RunningWait
+{
+public:
+    RunningWait() { waitRunning = true; }
+    ~RunningWait() { waitRunning = false; }
+    RunningWait(const RunningWait &) = delete;
+    RunningWait &operator=(const RunningWait &) = delete;
+};
+
+// The loop's exit code when the time has passed; any other code means the
+// application is quitting.
+constexpr int TimeHasPassed = 1;
 } // namespace
+
+bool DelayRunning()
+{
+    return waitRunning;
+}
 
 std::uint32_t Delay(std::uint32_t ms)
 {
+    // A handler run from inside the wait (a key typed while the flag is up)
+    // joins it: stacking a wait per key would grow the stack without bound and
+    // hold the flag past its time.
+    if (waitRunning)
+        return 0;
+    const RunningWait running;
+
     const std::uint32_t wanted = std::min(ms, LongestDelayMs);
     const std::uint32_t start = GetTickCount();
     std::uint32_t elapsed = 0;
     QEventLoop loop;
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&wake, &QTimer::timeout, &loop, &QEventLoop::quit);
-    do {
-        // Wake at the deadline, or at once for the single pass of a zero wait,
-        // and handle whatever arrives meanwhile without spinning.
-        wake.start(static_cast<int>(std::min(wanted - elapsed, LongestSliceMs)));
-        const int result = loop.exec();
-        wake.stop();
+    // One timer for the time left: the loop sleeps until then, and looks again
+    // only when the timer fires or the counter was moved by hand.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    const auto look = [&] {
         elapsed = GetTickCount() - start;
-        if (result != 0) // the application is quitting: every further exec() returns at once
-            break;
-    } while (elapsed < wanted);
+        if (elapsed >= wanted)
+            loop.exit(TimeHasPassed);
+        else
+            deadline.start(static_cast<int>(wanted - elapsed));
+    };
+    QObject::connect(&deadline, &QTimer::timeout, &loop, look);
+    QObject::connect(Clock::notifier(), &Clock::Notifier::moved, &loop, look);
+    // A zero wait still handles the waiting events once.
+    deadline.start(static_cast<int>(wanted));
+    if (loop.exec() != TimeHasPassed) // the application is quitting: every further exec() returns at once
+        elapsed = GetTickCount() - start;
     return elapsed;
 }

@@ -42,5 +42,9 @@ inline TReg OpenSettings()
 
 // Handles events for at least `ms` milliseconds of the tick counter (at most
 // ten seconds, and less when the program is asked to quit) and returns the
-// milliseconds measured when the wait ended.
+// milliseconds measured when the wait ended. Called while a wait is already
+// running (by a handler run inside it), it returns 0 at once and the running
+// wait goes on to its own end.
 std::uint32_t Delay(std::uint32_t ms);
+// Whether a wait of Delay is running.
+bool DelayRunning();

@@ -27,18 +27,48 @@ void InstallQtTranslations(QApplication &app, QTranslator &translator)
         app.installTranslator(&translator);
 }
 
-// --help and --version (and Qt's --help-all) print their text and end the
-// program; an unknown option is reported and ends it too. Without arguments
-// nothing happens here.
-void readCommandLine(const QApplication &app)
+void describeProgram(QCommandLineParser &parser)
 {
-    QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(MORAVEL_DESCRIPTION
                                                     ".\n\n"
                                                     "The options are kept in ~/.config/Halvorn/Moravel.reg "
                                                     "($XDG_CONFIG_HOME/Halvorn/Moravel.reg); see moravel(1)."));
     parser.addHelpOption();
     parser.addVersionOption();
+}
+
+void nameProgram()
+{
+    // No display name: Qt would append it to every window title on X11.
+    QCoreApplication::setApplicationName(QStringLiteral("moravel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MORAVEL_VERSION));
+}
+
+// --help and --version answer in a terminal without a display, as command-line
+// tools do; they print their text and end the program. Anything else on the
+// command line is left for the full parse, once Qt has taken its own options.
+void answerHelpOrVersion(int argc, char *argv[])
+{
+    if (argc < 2)
+        return;
+    QCoreApplication app(argc, argv);
+    nameProgram();
+    QCommandLineParser parser;
+    describeProgram(parser);
+    const QStringList asked = app.arguments();
+    if (!parser.parse(asked))
+        return;
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))
+        || parser.isSet(QStringLiteral("version")))
+        parser.process(app);
+}
+
+// An unknown option is reported and ends the program. Without arguments
+// nothing happens here.
+void readCommandLine(const QApplication &app)
+{
+    QCommandLineParser parser;
+    describeProgram(parser);
     parser.process(app);
 }
 
@@ -47,10 +77,9 @@ void readCommandLine(const QApplication &app)
 int main(int argc, char *argv[])
 {
     SeedRand(1);
+    answerHelpOrVersion(argc, argv);
     QApplication app(argc, argv);
-    // No display name: Qt would append it to every window title on X11.
-    QApplication::setApplicationName(QStringLiteral("moravel"));
-    QApplication::setApplicationVersion(QStringLiteral(MORAVEL_VERSION));
+    nameProgram();
     readCommandLine(app);
     QTranslator qtTranslator;
     // A failure anywhere in start-up or the loop is shown, and the program ends.

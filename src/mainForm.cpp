@@ -6,9 +6,11 @@
 #include "figures.h"
 #include "generator.h"
 #include "otForm.h"
+#include "platform/accessibility.h"
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
+#include "platform/keys.h"
 #include "platform/look.h"
 #include "resultForm.h"
 #include "timeForm.h"
@@ -30,17 +32,6 @@ template <typename Dialog> Dialog *makeDialog()
 
 // Set once the start-up has shown the chooser ahead of the main window.
 bool chooserShownAtStartUp = false;
-
-// Return and keypad Enter both confirm an entry.
-constexpr std::uint16_t VK_RETURN = 13;
-
-std::uint16_t virtualKey(const QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        return VK_RETURN;
-    const auto code = static_cast<std::uint16_t>(event->key());
-    return code == VK_RETURN ? 0 : code;
-}
 
 QString decimalSeparator()
 {
@@ -80,9 +71,11 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::T
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     move(272, 217);
+    listBoxPairs();
     createTimers();
     connectButtons();
     watchEntryBoxes();
+    describeForAssistiveTechnology();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -105,6 +98,18 @@ void TfrmMain::setLook()
     for (QLineEdit *box : ui->Panel1->findChildren<QLineEdit *>())
         box->setFont(Look::Face(Look::SansSerif, 16, true));
     Look::Ink(ui->edtRONum1, Qt::black);
+}
+
+// The only place that names the boxes of the five pairs.
+void TfrmMain::listBoxPairs()
+{
+    m_pairs = {{
+        {ui->edtRONum1, ui->edtNum1, &TfrmMain::edtNum1KeyDown},
+        {ui->edtRONum2, ui->edtNum2, &TfrmMain::edtNum2KeyDown},
+        {ui->edtRONum3, ui->edtNum3, &TfrmMain::edtNum3KeyDown},
+        {ui->edtRONum4, ui->edtNum4, &TfrmMain::edtNum4KeyDown},
+        {ui->edtRONum5, ui->edtNum5, &TfrmMain::edtNum5KeyDown},
+    }};
 }
 
 void TfrmMain::createTimers()
@@ -138,8 +143,20 @@ void TfrmMain::connectButtons()
 // sees the text as it was; the key then goes on to the box unchanged.
 void TfrmMain::watchEntryBoxes()
 {
-    for (QLineEdit *box : {ui->edtNum1, ui->edtNum2, ui->edtNum3, ui->edtNum4, ui->edtNum5})
-        box->installEventFilter(this);
+    for (const BoxPair &pair : m_pairs)
+        pair.entry->installEventFilter(this);
+}
+
+// A screen reader speaks the error flag when it shows, and says which target
+// an entry box belongs to.
+void TfrmMain::describeForAssistiveTechnology()
+{
+    Accessibility::MakeAlert(ui->stFlagError);
+    // The first activation hides the flag; down already when the window maps,
+    // it is neither seen nor announced at start.
+    ui->stFlagError->hide();
+    for (const BoxPair &pair : m_pairs)
+        pair.entry->setAccessibleDescription(QStringLiteral("对应%1").arg(pair.target->accessibleName()));
 }
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
@@ -149,18 +166,11 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
     if (movesFocus(keyEvent))
         return false;
-    std::uint16_t key = virtualKey(keyEvent);
+    std::uint16_t key = VirtualKey(keyEvent->key());
     Application::Guard([&] {
-        if (watched == ui->edtNum1)
-            edtNum1KeyDown(key);
-        else if (watched == ui->edtNum2)
-            edtNum2KeyDown(key);
-        else if (watched == ui->edtNum3)
-            edtNum3KeyDown(key);
-        else if (watched == ui->edtNum4)
-            edtNum4KeyDown(key);
-        else if (watched == ui->edtNum5)
-            edtNum5KeyDown(key);
+        for (const BoxPair &pair : m_pairs)
+            if (watched == pair.entry)
+                (this->*pair.keyDown)(key);
     });
     if (!isKeypadDecimal(keyEvent))
         return false;
@@ -262,11 +272,7 @@ void TfrmMain::StartTest()
         TReg reg = OpenSettings();
         timeLimit = static_cast<std::uint32_t>(StrToIntDef(reg.ReadValue(QStringLiteral("tmTest"), 0), 600));
     }
-    enableTimer1();
-    ClearBoxes();
-    NewRow();
-    ui->edtNum1->setFocus();
-    UpdateStatus(speedKind);
+    beginDrill();
 }
 
 void TfrmMain::StartExercise()
@@ -275,10 +281,16 @@ void TfrmMain::StartExercise()
     frmTime->exec();
     startTick = timeGetTime();
     timeLimit = frmTime->seconds;
+    beginDrill();
+}
+
+// Both starts end alike once the length is known.
+void TfrmMain::beginDrill()
+{
     enableTimer1();
     ClearBoxes();
     NewRow();
-    ui->edtNum1->setFocus();
+    m_pairs.front().entry->setFocus();
     UpdateStatus(speedKind);
 }
 
@@ -318,8 +330,8 @@ QString TfrmMain::MakeNumber(int kind)
 
 void TfrmMain::NewRow()
 {
-    for (QLineEdit *target : {ui->edtRONum1, ui->edtRONum2, ui->edtRONum3, ui->edtRONum4, ui->edtRONum5})
-        target->setText(MakeNumber(dataKind));
+    for (const BoxPair &pair : m_pairs)
+        pair.target->setText(MakeNumber(dataKind));
 }
 
 void TfrmMain::ClearBoxes()
@@ -327,35 +339,41 @@ void TfrmMain::ClearBoxes()
     hitCount = 0;
     errCount = 0;
     wordCount = 0;
-    for (QLineEdit *entry : {ui->edtNum1, ui->edtNum2, ui->edtNum3, ui->edtNum4, ui->edtNum5})
-        entry->setText(QString());
+    for (const BoxPair &pair : m_pairs)
+        pair.entry->setText(QString());
 }
 
 // ---- Entry checking ---------------------------------------------------------
 
 void TfrmMain::edtNum1KeyDown(std::uint16_t &key)
 {
-    CheckEntry(ui->edtRONum1, ui->edtNum1, 1, key);
+    checkPair(1, key);
 }
 
 void TfrmMain::edtNum2KeyDown(std::uint16_t &key)
 {
-    CheckEntry(ui->edtRONum2, ui->edtNum2, 2, key);
+    checkPair(2, key);
 }
 
 void TfrmMain::edtNum3KeyDown(std::uint16_t &key)
 {
-    CheckEntry(ui->edtRONum3, ui->edtNum3, 3, key);
+    checkPair(3, key);
 }
 
 void TfrmMain::edtNum4KeyDown(std::uint16_t &key)
 {
-    CheckEntry(ui->edtRONum4, ui->edtNum4, 4, key);
+    checkPair(4, key);
 }
 
 void TfrmMain::edtNum5KeyDown(std::uint16_t &key)
 {
-    CheckEntry(ui->edtRONum5, ui->edtNum5, 5, key);
+    checkPair(5, key);
+}
+
+void TfrmMain::checkPair(int box, std::uint16_t key)
+{
+    const BoxPair &pair = m_pairs.at(box - 1);
+    CheckEntry(pair.target, pair.entry, box, key);
 }
 
 void TfrmMain::CheckEntry(QLineEdit *target, QLineEdit *entry, int box, std::uint16_t key)
@@ -377,14 +395,17 @@ void TfrmMain::CheckEntry(QLineEdit *target, QLineEdit *entry, int box, std::uin
     if (target->text() != entry->text()) {
         errCount += 1;
         ui->stFlagError->show();
+        Accessibility::Announce(ui->stFlagError);
         Delay(errDelay);
-        ui->stFlagError->hide();
+        // An Enter typed while the flag is up checks again inside the running
+        // wait and joins it; the flag comes down when that wait ends.
+        if (!DelayRunning())
+            ui->stFlagError->hide();
     }
 
     entry->setText(QString());
     target->setText(QString());
-    QLineEdit *const next[] = {ui->edtNum2, ui->edtNum3, ui->edtNum4, ui->edtNum5, ui->edtNum1};
-    next[box - 1]->setFocus();
+    m_pairs.at(box % m_pairs.size()).entry->setFocus(); // after pair 5 the first again
     if (box == 5)
         NewRow();
     UpdateStatus(speedKind);

@@ -11,8 +11,9 @@
 //   Korlib        the settings key wrapper TReg and the error-flag wait Delay;
 //   generator, figures  the widget-free arithmetic behind the targets and
 //                 the statistics;
-//   platform/     clocks, conversions, the registry file, links and the
-//                 application's error box.
+//   platform/     clocks, conversions, key codes, the registry file, links,
+//                 the application's error box and the alert role for
+//                 assistive technology.
 
 #include "platform/convert.h"
 #include "platform/formpointer.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -91,14 +93,28 @@ protected:
 
 private:
     void setLook();
+    // One pair of boxes: a target and the entry box beneath it, with the entry
+    // box's key-down handler.
+    struct BoxPair
+    {
+        QLineEdit *target;
+        QLineEdit *entry;
+        void (TfrmMain::*keyDown)(std::uint16_t &key);
+    };
+
+    void listBoxPairs();
     void createTimers();
     void connectButtons();
     void watchEntryBoxes();
+    void describeForAssistiveTechnology();
     void enableTimer1();
+    void beginDrill();
+    void checkPair(int box, std::uint16_t key);
     void setStatusText(QLabel *label, const QString &text);
 
     std::unique_ptr<Ui::TfrmMain> ui;
-    bool m_activated = false; // the first activation after start-up has run
+    std::array<BoxPair, 5> m_pairs{}; // left to right: pair N is m_pairs[N - 1]
+    bool m_activated = false;         // the first activation after start-up has run
     // The clock's format, worked out once, and the second it shows.
     QLocale m_clockLocale = QLocale::system();
     QString m_clockFormat = LongTimeFormat(m_clockLocale);

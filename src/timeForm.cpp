@@ -2,15 +2,12 @@
 
 #include "platform/application.h"
 #include "platform/convert.h"
+#include "platform/keys.h"
 #include "platform/look.h"
 #include "ui_timeForm.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
-
-namespace {
-constexpr std::uint16_t VK_RETURN = 13;
-}
 
 TfrmTime::TfrmTime(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TfrmTime>())
 {
@@ -55,10 +52,7 @@ void TfrmTime::connectHandlers()
 bool TfrmTime::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->cbxTime && event->type() == QEvent::KeyPress) {
-        const int qtKey = static_cast<QKeyEvent *>(event)->key();
-        // Return and keypad Enter are both key 13; Qt has no key of that code.
-        std::uint16_t key =
-            qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter ? VK_RETURN : static_cast<std::uint16_t>(qtKey);
+        std::uint16_t key = VirtualKey(static_cast<QKeyEvent *>(event)->key());
         Application::Guard([&] { cbxTimeKeyDown(key); });
     }
     return TForm::eventFilter(watched, event);

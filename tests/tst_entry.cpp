@@ -63,7 +63,9 @@ void TestEntry::initTestCase()
     frmMain->show();
     frmMain->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frmMain));
-    QTRY_VERIFY(!flag()->isVisible());
+    // The first activation has run once the status texts are refreshed.
+    QTRY_COMPARE(frmMain->findChild<QLabel *>("stCorrRate")->text(), QStringLiteral("正确率:0%"));
+    QVERIFY(!flag()->isVisible());
 }
 
 void TestEntry::init()

@@ -107,8 +107,10 @@ void TestFlows::startUp(const std::function<void(TfrmDecision *)> &inChooser, Mo
     });
     frmMain->show(); // returns once the start-up chooser has closed
     QVERIFY(chooserSeen);
-    // The first activation follows: it hides the error flag and acts on the pick.
-    QTRY_VERIFY(!child<QLabel>(frmMain, "stFlagError")->isVisible());
+    // The first activation follows: it acts on the pick and refreshes the
+    // status texts (the rate loses the blank of its design caption).
+    QTRY_COMPARE(child<QLabel>(frmMain, "stCorrRate")->text(), QStringLiteral("正确率:0%"));
+    QVERIFY(!child<QLabel>(frmMain, "stFlagError")->isVisible());
     QVERIFY(catcher.messages.isEmpty());
 }
 

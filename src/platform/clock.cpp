@@ -41,10 +41,17 @@ std::uint32_t GetTickCount()
 
 namespace Clock {
 
+Notifier *notifier()
+{
+    static Notifier instance;
+    return &instance;
+}
+
 void freeze(std::uint32_t now)
 {
     theClock().frozen = true;
     theClock().frozenAt = now;
+    emit notifier()->moved();
 }
 
 void advance(std::uint32_t ms)
@@ -54,6 +61,7 @@ void advance(std::uint32_t ms)
         clock.frozenAt += ms;
     else
         clock.offset += ms;
+    emit notifier()->moved();
 }
 
 void release()

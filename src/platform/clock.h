@@ -4,6 +4,8 @@
 // 49.7 days. Drill timing depends on unsigned arithmetic across that wrap, so
 // tests can freeze the count at any value and move it by hand.
 
+#include <QObject>
+
 #include <cstdint>
 
 std::uint32_t timeGetTime();
@@ -16,4 +18,15 @@ void freeze(std::uint32_t now);
 void advance(std::uint32_t ms);
 // Lets the counters run with the real monotonic clock again, from where they are.
 void release();
+
+// A wait that sleeps until a deadline of these counters cannot see them
+// moved by hand; it listens here to look at the time again.
+class Notifier : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void moved(); // by freeze() or advance()
+};
+Notifier *notifier();
 } // namespace Clock

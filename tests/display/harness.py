@@ -445,3 +445,44 @@ def write_png(path, rgb, width, height):
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
                 + chunk(b"IEND", b""))
+
+
+def run_scenarios(scenarios, names, script, limit=45):
+    """The command line of a file of scenarios: run one by name, all of them
+    without names (each in a process of its own, as the accessibility library
+    keeps to the buses it met first), or list them with --list. A scenario
+    ends itself after `limit` seconds, well before CTest's limit, so that its
+    session is closed and no process of it is left behind."""
+    import sys
+    import traceback
+
+    if names == ["--list"]:
+        print("\n".join(scenarios))
+        return 0
+    if len(names) == 1:
+        name = names[0]
+        began = time.monotonic()
+
+        def give_up(signum, frame):
+            raise AssertionError(f"stopped by signal {signum} (a scenario may take {limit} s)")
+
+        signal.signal(signal.SIGALRM, give_up)
+        signal.signal(signal.SIGTERM, give_up)
+        signal.alarm(limit)
+        try:
+            with Session() as session:
+                try:
+                    scenarios[name](session)
+                except BaseException:
+                    traceback.print_exc()
+                    print(f"--- Moravel's output:\n{session.log('moravel')}", file=sys.stderr)
+                    raise
+        except Exception as error:
+            print(f"FAIL {name} ({time.monotonic() - began:.1f} s): {type(error).__name__}: {error}")
+            return 1
+        print(f"PASS {name} ({time.monotonic() - began:.1f} s)")
+        return 0
+    failed = [name for name in names or scenarios
+              if subprocess.run([sys.executable, script, name], timeout=120).returncode != 0]
+    print("failed: " + " ".join(failed) if failed else "all passed")
+    return 1 if failed else 0

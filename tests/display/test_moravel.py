@@ -86,7 +86,7 @@ def scenario_test_from_chooser_and_a_correct_row(session):
     # A test of the stored 600 s; the first second may already have passed.
     time_left = time_left_of(moravel)
     assert 590 <= time_left <= 600, time_left
-    assert moravel.find("label", "输入错误") is None, "the error flag shows at the start"
+    assert moravel.find("alert", "输入错误") is None, "the error flag shows at the start"
     # A first drill writes the default options.
     assert moravel.options() == DEFAULT_OPTIONS, moravel.options()
 
@@ -114,12 +114,12 @@ def scenario_test_from_chooser_and_a_correct_row(session):
 def scenario_wrong_entry_raises_the_flag(session):
     moravel = start_test(session, tmDelay="1500")
     assert moravel.targets() == FIRST_ROW
-    assert moravel.find("label", "输入错误") is None
+    assert moravel.find("alert", "输入错误") is None
 
     moravel.type_on_keypad("1\n")
     raised = time.monotonic()
-    moravel.wait_label("输入错误", timeout=2)
-    wait_for("the flag to go", lambda: moravel.find("label", "输入错误") is None, timeout=5)
+    moravel.wait("the error flag", "alert", "输入错误", timeout=2)
+    wait_for("the flag to go", lambda: moravel.find("alert", "输入错误") is None, timeout=5)
     shown = time.monotonic() - raised
     assert 1.0 <= shown <= 4.0, f"the flag showed for {shown:.2f} s, set to 1.5 s"
     moravel.wait_label("正确率:0%")

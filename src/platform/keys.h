@@ -1,0 +1,12 @@
+#pragma once
+
+// Key codes as the windows' key-down handlers see them: the platform's
+// virtual-key numbers, in which Return and keypad Enter are both 13.
+
+#include <cstdint>
+
+inline constexpr std::uint16_t VK_RETURN = 13;
+
+// The handlers' code of a Qt key (Qt::Key): VK_RETURN for Return and keypad
+// Enter, another code for every other key.
+std::uint16_t VirtualKey(int qtKey);

@@ -1,0 +1,316 @@
+// The error flag's wait while keys keep coming: a held Enter or further
+// entries typed while the flag is up are checked inside the running wait
+// and join it. The flag stays up for the stored time from the first wrong
+// Enter, however many keys arrive, and the stack does not grow with them.
+// Keys arrive as real keys do, queued for the window while the program
+// waits, and the clock is moved between them.
+
+#include "testsupport.h"
+
+#include "Korlib.h"
+#include "decisionForm.h"
+#include "generator.h"
+#include "mainForm.h"
+#include "platform/clock.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+
+namespace {
+
+constexpr std::uint32_t FirstEnterAt = 1000000;
+
+// Calls a function for every event of one kind that reaches the watched objects.
+class EventWatch : public QObject
+{
+public:
+    EventWatch(QEvent::Type type, std::function<void()> seen) : m_type(type), m_seen(std::move(seen)) {}
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
+
+// Queues a key for the main window, to be delivered by whichever loop runs.
+void postKey(Qt::Key key, const QString &text = QString())
+{
+    QWindow *window = frmMain->windowHandle();
+    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, Qt::KeypadModifier, text));
+    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key, Qt::KeypadModifier, text));
+}
+
+void postEnter()
+{
+    postKey(Qt::Key_Enter);
+}
+
+} // namespace
+
+class TestFlagWait : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void burstOfEnterWhileTheFlagIsUp_data();
+    void burstOfEnterWhileTheFlagIsUp();
+    void furtherEntriesJoinTheRunningWait();
+    void movingTheClockEndsTheWaitWithoutPolling();
+
+private:
+    QLineEdit *box(const QString &name) const { return frmMain->findChild<QLineEdit *>(name); }
+    QLabel *flag() const { return frmMain->findChild<QLabel *>("stFlagError"); }
+    QStringList targets() const;
+    void startWithWrongEntry(const QString &delay, int pair);
+    // Confirms the wrong entry with Enter and then, inside the wait, moves the
+    // clock by `stepMs` at a time, calling `tick` with the time since that
+    // Enter after each move, until the flag is down (or `limitMs` passed).
+    // Returns how long the flag was up by the clock.
+    std::uint32_t confirmAndRun(std::uint32_t stepMs, const std::function<void(std::uint32_t)> &tick,
+                                std::uint32_t limitMs = 120000);
+
+    // The stack used by the deepest key that reached an entry box, against the shallowest.
+    std::uintptr_t m_deepest = 0;
+    std::uintptr_t m_shallowest = 0;
+};
+
+void TestFlagWait::initTestCase()
+{
+    freshConfigHome();
+    CreateForms();
+    ModalCatcher catcher([](QWidget *modal) {
+        if (modal != frmDecision)
+            return false;
+        frmDecision->reject(); // no drill starts
+        return true;
+    });
+    frmMain->show();
+    frmMain->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frmMain));
+    // The first activation has run once the status texts are refreshed.
+    QTRY_COMPARE(frmMain->findChild<QLabel *>("stCorrRate")->text(), QStringLiteral("正确率:0%"));
+    QVERIFY(!flag()->isVisible());
+
+    auto *stackWatch = new EventWatch(QEvent::KeyPress, [this] {
+        volatile char probe = 0;
+        const auto here = reinterpret_cast<std::uintptr_t>(&probe);
+        m_deepest = m_deepest ? std::min(m_deepest, here) : here;
+        m_shallowest = std::max(m_shallowest, here);
+    });
+    stackWatch->setParent(this);
+    for (int n = 1; n <= 5; ++n)
+        box(QStringLiteral("edtNum%1").arg(n))->installEventFilter(stackWatch);
+}
+
+void TestFlagWait::init()
+{
+    Clock::freeze(FirstEnterAt);
+    m_deepest = 0;
+    m_shallowest = 0;
+}
+
+void TestFlagWait::cleanupTestCase()
+{
+    DestroyForms();
+}
+
+QStringList TestFlagWait::targets() const
+{
+    QStringList texts;
+    for (int n = 1; n <= 5; ++n)
+        texts << box(QStringLiteral("edtRONum%1").arg(n))->text();
+    return texts;
+}
+
+// A test with keystroke speed; the entry box of `pair` holds "2" under the target "1".
+void TestFlagWait::startWithWrongEntry(const QString &delay, int pair)
+{
+    writeOptions(storedOptions({{"speedOT", "1"}, {"tmDelay", delay}}));
+    frmMain->StartTest();
+    QLineEdit *entry = box(QStringLiteral("edtNum%1").arg(pair));
+    entry->setFocus();
+    box(QStringLiteral("edtRONum%1").arg(pair))->setText(QStringLiteral("1"));
+    QTest::keyClick(frmMain->windowHandle(), Qt::Key_2, Qt::KeypadModifier);
+    QCOMPARE(entry->text(), QStringLiteral("2"));
+    QCOMPARE(frmMain->hitCount, 0.0);
+}
+
+std::uint32_t TestFlagWait::confirmAndRun(std::uint32_t stepMs, const std::function<void(std::uint32_t)> &tick,
+                                          std::uint32_t limitMs)
+{
+    std::uint32_t flagDownAt = 0;
+    bool flagDown = false;
+    EventWatch hideWatch(QEvent::Hide, [&] {
+        flagDown = true;
+        flagDownAt = GetTickCount() - FirstEnterAt;
+    });
+    flag()->installEventFilter(&hideWatch);
+
+    QTimer driver;
+    driver.setInterval(0);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        const std::uint32_t since = GetTickCount() - FirstEnterAt;
+        if (flagDown || since >= limitMs) {
+            driver.stop();
+            return;
+        }
+        Clock::advance(stepMs);
+        tick(since + stepMs);
+    });
+    bool flagWasUp = false;
+    QTimer::singleShot(0, this, [&] {
+        flagWasUp = flag()->isVisible();
+        driver.start();
+    });
+    QTest::keyClick(frmMain->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+
+    flag()->removeEventFilter(&hideWatch);
+    driver.stop();
+    QCoreApplication::processEvents(); // what the last step posted
+    if (!flagWasUp)
+        qWarning("the flag was not up during the wait");
+    if (!flagDown)
+        qWarning("the flag was still up %u ms after the first wrong Enter", limitMs);
+    return flagDown && flagWasUp ? flagDownAt : limitMs;
+}
+
+void TestFlagWait::burstOfEnterWhileTheFlagIsUp_data()
+{
+    QTest::addColumn<QString>("tmDelay");
+    QTest::addColumn<int>("pair");   // of the wrong entry
+    QTest::addColumn<int>("keys");   // Enter keys typed while the flag is up
+    QTest::addColumn<int>("gapMs");  // between two of them
+    QTest::addColumn<int>("flagMs"); // how long the flag stays up
+
+    // clang-format off
+    QTest::newRow("stored time")                << "3000"   << 1 << 2900 << 1 << 3000;
+    QTest::newRow("stored time over the bound") << "600000" << 1 << 4500 << 2 << 10000;
+    QTest::newRow("last pair")                  << "3000"   << 5 << 2900 << 1 << 3000;
+    // clang-format on
+}
+
+// A held Enter on a wrong entry: the first repeat checks the pair again
+// inside the wait (another wrong entry), empties it and moves on; the rest
+// land in the next, empty box and count nothing. When the wait ends, the
+// first check empties the pair again and moves to the same box.
+void TestFlagWait::burstOfEnterWhileTheFlagIsUp()
+{
+    QFETCH(QString, tmDelay);
+    QFETCH(int, pair);
+    QFETCH(int, keys);
+    QFETCH(int, gapMs);
+    startWithWrongEntry(tmDelay, pair);
+    SeedRand(7); // the rows drawn from here on are known
+    const QStringList before = targets();
+
+    int posted = 0;
+    const std::uint32_t flagMs = confirmAndRun(gapMs, [&](std::uint32_t) {
+        if (posted < keys) {
+            postEnter();
+            ++posted;
+        }
+    });
+
+    QCOMPARE(posted, keys);
+    QTEST(int(flagMs), "flagMs");
+    QVERIFY(!flag()->isVisible());
+    const std::uintptr_t stackBytes = m_shallowest - m_deepest;
+    qInfo("%d Enter keys while the flag was up: stack %zu bytes deep, flag up %u ms", keys, size_t(stackBytes), flagMs);
+    QVERIFY2(stackBytes < 64 * 1024, qPrintable(QString::number(stackBytes)));
+
+    // The first check and the one repeat that found the entry still there.
+    QCOMPARE(frmMain->hitCount, 2.0);
+    QCOMPARE(frmMain->wordCount, 2.0);
+    QCOMPARE(frmMain->errCount, 2.0);
+    QCOMPARE(frmMain->findChild<QLabel *>("stCorrRate")->text(), QStringLiteral("正确率:0%"));
+    QCOMPARE(box(QStringLiteral("edtNum%1").arg(pair))->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), box(QStringLiteral("edtNum%1").arg(pair % 5 + 1)));
+    if (pair < 5) {
+        QStringList expected = before;
+        expected[pair - 1].clear();
+        QCOMPARE(targets(), expected);
+    } else {
+        // The inner check drew one row and the outer one another.
+        SeedRand(7);
+        QStringList second;
+        for (int n = 0; n < 10; ++n) {
+            const QString text = NumberText(DrawNumber(1), QStringLiteral("."));
+            if (n >= 5)
+                second << text;
+        }
+        QCOMPARE(targets(), second);
+    }
+}
+
+// Wrong entries in the following boxes, typed while the flag is up, are
+// counted and emptied at once and keep the flag up no longer: it comes down
+// at the stored time after the first wrong Enter.
+void TestFlagWait::furtherEntriesJoinTheRunningWait()
+{
+    startWithWrongEntry("8000", 1);
+    box("edtRONum2")->setText(QStringLiteral("8"));
+    box("edtRONum3")->setText(QStringLiteral("7"));
+    bool upBeforeItsTime = false;
+
+    const std::uint32_t flagMs = confirmAndRun(100, [&](std::uint32_t since) {
+        if (since == 3000) {
+            postEnter(); // the wrong entry of pair 1 again
+        } else if (since == 4000) {
+            postKey(Qt::Key_9, QStringLiteral("9")); // wrong, in pair 2
+            postEnter();
+        } else if (since == 6000) {
+            postKey(Qt::Key_7, QStringLiteral("7")); // right, in pair 3
+            postEnter();
+        } else if (since == 7900) {
+            upBeforeItsTime = flag()->isVisible();
+        }
+    });
+
+    QVERIFY(upBeforeItsTime);
+    QCOMPARE(flagMs, 8000u);
+    QCOMPARE(frmMain->wordCount, 4.0);
+    QCOMPARE(frmMain->errCount, 3.0);
+    QCOMPARE(frmMain->hitCount, 4.0);
+    QCOMPARE(targets().mid(0, 3), QStringList({QString(), QString(), QString()}));
+    // The first check ends last and moves on from pair 1, as it always does.
+    QCOMPARE(QApplication::focusWidget(), box("edtNum2"));
+}
+
+// The wait sleeps until its deadline instead of waking up to look at the
+// clock; a clock moved by hand wakes it.
+void TestFlagWait::movingTheClockEndsTheWaitWithoutPolling()
+{
+    int timerEvents = 0;
+    EventWatch timers(QEvent::Timer, [&] { ++timerEvents; });
+    // The window's own timers are not the wait's.
+    frmMain->Timer1.stop();
+    frmMain->Timer2.stop();
+    qApp->installEventFilter(&timers);
+    QTimer::singleShot(300, Qt::PreciseTimer, qApp, [] { Clock::advance(5000); });
+
+    const std::uint32_t waited = Delay(5000);
+
+    qApp->removeEventFilter(&timers);
+    frmMain->Timer2.start();
+    QCOMPARE(waited, 5000u);
+    QVERIFY2(timerEvents <= 2, qPrintable(QString::number(timerEvents)));
+}
+
+QTEST_MAIN(TestFlagWait)
+#include "tst_flagwait.moc"
