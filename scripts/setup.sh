@@ -14,6 +14,7 @@ packages=(
   xvfb xauth xdotool x11-xserver-utils
   python3 python3-pyatspi python3-xlib at-spi2-core dbus-x11
   appstream desktop-file-utils dpkg-dev file
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
