@@ -135,6 +135,8 @@ std::optional<QString> configHome()
     return QDir::cleanPath(home + QLatin1String("/.config"));
 }
 
+using FileStatus = struct stat;
+
 // ---- the writers' lock -----------------------------------------------------------
 
 // An exclusive flock on <file>.lock. The lock file is removed on release; a
@@ -165,7 +167,7 @@ public:
         for (;;) {
             m_fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
             if (m_fd < 0)
-                throw WriteFailure{QStringLiteral("无法创建锁文件 %1: %2").arg(quoted(name()), systemReason(errno))};
+                throw WriteFailure{QStringLiteral("无法创建锁文件 %1: %2").arg(quoted(name()), writeReason(errno))};
             int result;
             do
                 result = ::flock(m_fd, LOCK_EX | LOCK_NB);
@@ -190,9 +192,7 @@ private:
 
     bool isStillThePath() const
     {
-        struct stat locked
-        {
-        }, named{};
+        FileStatus locked{}, named{};
         return ::fstat(m_fd, &locked) == 0 && ::stat(m_path.constData(), &named) == 0 && locked.st_dev == named.st_dev
                && locked.st_ino == named.st_ino;
     }
@@ -228,9 +228,7 @@ void replaceFile(const QString &path, const QByteArray &bytes)
     };
 
     // Keep the old file's permissions; a new one is the user's own (mkostemp: 0600).
-    struct stat old
-    {
-    };
+    FileStatus old{};
     if (::stat(QFile::encodeName(path).constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
         giveUp(errno, QStringLiteral("无法设置权限"));
 

@@ -12,6 +12,7 @@
 // The sanitizers it is built with catch crashes and undefined behaviour.
 
 #include "platform/exception.h"
+#include "platform/littleendian.h"
 #include "platform/registry.h"
 #include "platform/registry_notation.h"
 
@@ -77,8 +78,7 @@ QByteArray write(platform::Registry &registry, const Write &w)
         std::memcpy(&number, w.value.data(), std::min<std::size_t>(4, w.value.size()));
         registry.writeInteger(w.name, number);
         QByteArray data(4, '\0');
-        for (int i = 0; i < 4; ++i)
-            data[i] = char(std::uint32_t(number) >> (8 * i));
+        platform::storeLittleEndian(std::uint32_t(number), data.data(), 4);
         return data;
     }
     if (w.kind == 'b') {
