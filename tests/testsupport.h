@@ -1,36 +1,59 @@
 #pragma once
 
-// Shared by the test programs: a fresh options folder per test and a catcher
-// for modal boxes that a handler opens (error boxes, messages, dialogs).
+// Shared by the tests of the windows, on top of the options-file helpers of
+// coresupport.h: finding a window's controls and live windows, acting as the
+// user does (keys through the window, clicks on a choice), catching the modal
+// boxes a handler opens, and running the program's own loop with a bound.
+
+#include "coresupport.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QMap>
+#include <QList>
 #include <QMessageBox>
-#include <QStandardPaths>
+#include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 
-// The folder that holds the options file of this test run, emptied.
-inline QString freshConfigHome()
+// A window's control by its designed name; a missing one ends the test program.
+template <typename T> T *child(const QWidget *window, const QString &name)
 {
-    QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (home.isEmpty()) {
-        home = QDir::tempPath() + "/moravel-test-config";
-        qputenv("XDG_CONFIG_HOME", home.toUtf8());
-    }
-    QDir(home).removeRecursively();
-    QDir().mkpath(home);
-    return home;
+    auto *widget = window->findChild<T *>(name);
+    if (!widget)
+        qFatal("no %s in %s", qPrintable(name), qPrintable(window->objectName()));
+    return widget;
 }
 
-inline QString optionsFilePath()
+// The live windows of one class, e.g. to see that a temporary one is gone.
+template <typename Window> QList<Window *> liveWindows()
 {
-    return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Halvorn/Moravel.reg";
+    QList<Window *> found;
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *window = qobject_cast<Window *>(widget))
+            found << window;
+    return found;
+}
+
+// Runs a step of the user's outside the catcher's own poll: a modal window
+// that the step opens is then polled too.
+inline void later(std::function<void()> step)
+{
+    QTimer::singleShot(0, qApp, std::move(step));
+}
+
+// A click on a radio button's circle (its middle may lie beyond its text).
+inline void clickChoice(QRadioButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
+// Where keys typed by the user arrive: the window routes them to its focus.
+inline void typeKey(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(window->windowHandle(), key, modifiers);
 }
 
 // Watches for modal windows while a handler runs its own loop, and lets the
@@ -67,58 +90,6 @@ private:
     Action m_action;
     QTimer m_timer;
 };
-
-// Replaces the options file with the given value lines, in the notation of a
-// registry export, e.g. {"\"tmTest\"=\"3\"", "\"isFirstUse\"=\"false\""}.
-inline void writeOptions(const QStringList &valueLines)
-{
-    const QString path = optionsFilePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    QString text = QStringLiteral("Windows Registry Editor Version 5.00\n\n"
-                                  "[HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel]\n");
-    for (const QString &line : valueLines)
-        text += line + QLatin1Char('\n');
-    file.write(text.toUtf8());
-}
-
-// The stored options as they would be after a first start, with some replaced:
-// a null text removes the value, a text starting with "dword:" stores a number.
-inline QStringList storedOptions(const QMap<QString, QString> &changes = {})
-{
-    QMap<QString, QString> values{{"dataOT", "1"},   {"speedOT", "1"},   {"isMaskNotNumKey", "true"},
-                                  {"tmTest", "600"}, {"tmDelay", "100"}, {"isFirstUse", "false"}};
-    for (auto it = changes.begin(); it != changes.end(); ++it)
-        values[it.key()] = it.value();
-    QStringList lines;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        if (it.value().isNull())
-            continue;
-        if (it.value().startsWith(QLatin1String("dword:")))
-            lines << QStringLiteral("\"%1\"=%2").arg(it.key(), it.value());
-        else
-            lines << QStringLiteral("\"%1\"=\"%2\"").arg(it.key(), it.value());
-    }
-    return lines;
-}
-
-inline QByteArray readOptionsFile()
-{
-    QFile file(optionsFilePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The live windows of one class, e.g. to see that a temporary one is gone.
-template <typename Window> QList<Window *> liveWindows()
-{
-    QList<Window *> found;
-    for (QWidget *widget : QApplication::allWidgets())
-        if (auto *window = qobject_cast<Window *>(widget))
-            found << window;
-    return found;
-}
 
 // Runs the application's own loop as the program does. A loop that has not
 // ended after `limitMs` is ended with code -2, so a hang fails the test

@@ -17,27 +17,6 @@
 #include <QRadioButton>
 #include <QtTest>
 
-namespace {
-
-void later(std::function<void()> step)
-{
-    QTimer::singleShot(0, qApp, std::move(step));
-}
-
-void clickChoice(QWidget *window, const char *name)
-{
-    auto *button = window->findChild<QRadioButton *>(name);
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-}
-
-QString stored(const QString &name)
-{
-    TReg reg(QString::fromLatin1(SettingsKeyPath), platform::RootKey::CurrentUser);
-    return reg.ReadValue(name, 0);
-}
-
-} // namespace
-
 class TestExitOptions : public QObject
 {
     Q_OBJECT
@@ -57,7 +36,7 @@ void TestExitOptions::exitAfterConfirmRunsPreviousPickOnceAndEnds()
     ModalCatcher catcher([&](QWidget *modal) {
         if (modal == frmDecision && !seen.contains("start-up chooser")) {
             seen << "start-up chooser";
-            later([] { clickChoice(frmDecision, "rbTest"); });
+            later([] { clickChoice(child<QRadioButton>(frmDecision, "rbTest")); });
             return true;
         }
         if (modal == frmOtSet && !seen.contains("options")) {
@@ -73,7 +52,7 @@ void TestExitOptions::exitAfterConfirmRunsPreviousPickOnceAndEnds()
         if (chooser && chooser != frmDecision && !seen.contains("options chooser")) {
             seen << "options chooser";
             Clock::advance(5000);
-            later([chooser] { clickChoice(chooser, "rbExit"); });
+            later([chooser] { clickChoice(child<QRadioButton>(chooser, "rbExit")); });
             return true;
         }
         return false;

@@ -25,41 +25,9 @@
 
 namespace {
 
-template <typename T> T *child(const QWidget *window, const QString &name)
-{
-    auto *widget = window->findChild<T *>(name);
-    if (!widget)
-        qFatal("no %s in %s", qPrintable(name), qPrintable(window->objectName()));
-    return widget;
-}
-
-QString stored(const QString &name)
-{
-    TReg reg(QString::fromLatin1(SettingsKeyPath), platform::RootKey::CurrentUser);
-    return reg.ReadValue(name, 0);
-}
-
 void storeOptions(const QString &testLength)
 {
-    TReg reg(QString::fromLatin1(SettingsKeyPath), platform::RootKey::CurrentUser);
-    reg.WriteValue("dataOT", "1");
-    reg.WriteValue("speedOT", "1");
-    reg.WriteValue("isMaskNotNumKey", "true");
-    reg.WriteValue("tmTest", testLength);
-    reg.WriteValue("tmDelay", "100");
-    reg.WriteValue("isFirstUse", "false");
-}
-
-// A step of the user's, run outside the catcher's poll so that a modal window
-// it opens is polled too.
-void later(std::function<void()> step)
-{
-    QTimer::singleShot(0, qApp, std::move(step));
-}
-
-void clickChoice(QRadioButton *button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    writeOptions(storedOptions({{"tmTest", testLength}}));
 }
 
 void clickButton(QWidget *window, const char *name)

@@ -1,7 +1,7 @@
 // The registry file behind the settings: where a key lives, the notation a
 // person can edit, types, failed opens, unparsable files and concurrent writers.
 
-#include "testsupport.h"
+#include "coresupport.h"
 
 #include "Korlib.h"
 #include "platform/exception.h"

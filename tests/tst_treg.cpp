@@ -1,7 +1,7 @@
 // TReg, the settings key wrapper: what each read kind makes of the stored data,
 // missing values, wrong types, writes over any type, nesting and failed opens.
 
-#include "testsupport.h"
+#include "coresupport.h"
 
 #include "Korlib.h"
 #include "platform/convert.h"
@@ -20,10 +20,7 @@ const QByteArray Head = "Windows Registry Editor Version 5.00\n\n"
 
 void putValues(const QByteArray &lines)
 {
-    QDir().mkpath(QFileInfo(optionsFilePath()).absolutePath());
-    QFile file(optionsFilePath());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(Head + lines + "\n");
+    putOptionsFile(Head + lines + "\n");
 }
 
 // The value "v" as 8 raw bytes, as the double, date-time and currency reads find it.

@@ -1,0 +1,144 @@
+#pragma once
+
+// Checks that every window's test program makes of its own window: placement
+// as designed, a name for every control a screen reader reaches, the frame,
+// and (chooser and About box) the contact links and the hand cursor over them.
+// Each returns early on the first failed comparison; the test ends there.
+
+#include "testsupport.h"
+
+#include "config.h"
+
+#include <QAccessible>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QUrl>
+
+// Takes the URLs handed to the desktop, so that no mail program or browser starts.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    UrlCatcher()
+    {
+        for (const char *scheme : {"mailto", "http", "https"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "take");
+    }
+    ~UrlCatcher() override
+    {
+        for (const char *scheme : {"mailto", "http", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QByteArray> urls;
+
+public slots:
+    void take(const QUrl &url) { urls << url.toEncoded(); }
+};
+
+inline QByteArray expectedMailUrl()
+{
+    const QByteArray subject = "%E8%B0%A2%E8%B0%A2%E4%BD%A0%E7%9A%84%E5%9B%9E%E5%A4%8D"; // 谢谢你的回复
+    const QByteArray body = "%E8%AF%B7%E5%9C%A8%E8%BF%99%E5%84%BF%E5%86%99%E4%B8%8B%E4%BD%A0%E7%9A%84"
+                            "%E5%BB%BA%E8%AE%AE%E6%88%96%E6%84%8F%E8%A7%81%EF%BC%81"; // 请在这儿写下你的建议或意见！
+    return "mailto:" + QByteArray(MORAVEL_EMAIL) + "?subject=" + subject + "&body=" + body;
+}
+
+inline QByteArray expectedWebUrl()
+{
+    QByteArray web(MORAVEL_WEB);
+    return web.endsWith('/') ? web : web + '/';
+}
+
+// `name` is the window itself (its screen position and client size) or one of
+// its controls (its place within the window and its size).
+inline void checkPlacement(QWidget *top, const QString &name, const QRect &geometry)
+{
+    if (name == top->objectName()) {
+        QCOMPARE(QRect(top->pos(), top->size()), geometry);
+        return;
+    }
+    auto *widget = child<QWidget>(top, name);
+    QCOMPARE(QRect(widget->mapTo(top, QPoint(0, 0)), widget->size()), geometry);
+}
+
+// A screen reader names every control the user can reach with the keyboard.
+inline void checkEveryControlHasAName(QWidget *top, bool anyReachable)
+{
+    top->show();
+    int reachable = 0;
+    for (QWidget *widget : top->findChildren<QWidget *>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(top) || widget->focusProxy())
+            continue;
+        ++reachable;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(accessible);
+        QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(widget->objectName()));
+    }
+    top->hide();
+    QCOMPARE(reachable > 0, anyReachable);
+}
+
+// Frameless, or a fixed dialog frame whose title bar has a close box and
+// nothing to minimise or maximise.
+inline void checkWindowFrame(QWidget *top, bool frameless, const QString &title)
+{
+    const Qt::WindowFlags flags = top->windowFlags();
+    QCOMPARE(top->windowTitle(), title);
+    QCOMPARE(bool(flags & Qt::FramelessWindowHint), frameless);
+    QCOMPARE(bool(flags & Qt::WindowCloseButtonHint), !frameless);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
+    QCOMPARE(top->minimumSize(), top->maximumSize());
+}
+
+// A click on the link hands its URL to the desktop and leaves the window up.
+inline void checkLinkOpens(QWidget *top, const QString &link, const QString &caption, const QByteArray &url)
+{
+    top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(top));
+    auto *label = child<QLabel>(top, link);
+    QCOMPARE(label->text(), caption);
+    QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(caption)); // never cut off
+
+    UrlCatcher desktop;
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(desktop.urls, QList<QByteArray>{url});
+    QVERIFY(top->isVisible());
+    top->hide();
+}
+
+// Over either link the application's cursor becomes a hand, and it stays one
+// over `otherControl`; the bare `panel` and the end of the showing restore it.
+inline void checkHandCursorOverLinks(QWidget *top, const QString &panel, const QString &otherControl)
+{
+    top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(top));
+    // The shape of the application's override cursor; -1 for none.
+    const auto cursorShape = [] {
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        return cursor ? int(cursor->shape()) : -1;
+    };
+    const int hand = Qt::PointingHandCursor;
+    auto *surface = child<QWidget>(top, panel);
+    const QPoint bareSpot(surface->width() - 4, surface->height() / 2);
+    QVERIFY(!surface->childAt(bareSpot));
+
+    QTest::mouseMove(child<QWidget>(top, "StaticText2"));
+    QCOMPARE(cursorShape(), hand);
+    QTest::mouseMove(child<QWidget>(top, "StaticText3"), QPoint(5, 5));
+    QTest::mouseMove(child<QWidget>(top, "StaticText3"));
+    QTest::mouseMove(child<QWidget>(top, otherControl));
+    QCOMPARE(cursorShape(), hand); // the hand stays over other controls
+    QGuiApplication::restoreOverrideCursor();
+    QCOMPARE(cursorShape(), -1); // one override, however many moves
+
+    QTest::mouseMove(child<QWidget>(top, "StaticText2"));
+    QTest::mouseMove(surface, bareSpot);
+    QCOMPARE(cursorShape(), -1);
+
+    QTest::mouseMove(child<QWidget>(top, "StaticText3"));
+    QCOMPARE(cursorShape(), hand);
+    top->hide(); // the end of the showing restores the cursor
+    QCOMPARE(cursorShape(), -1);
+}
