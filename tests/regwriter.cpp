@@ -4,7 +4,8 @@
 //   regwriter <prefix> <count>    writes "<prefix>-0" .. "<prefix>-<count-1>",
 //                                 each the text of its number, one write each
 //   regwriter --set <text> <count>
-//                                 writes "v0" .. "v<count-1>", each <text>
+//                                 prints "writing", then writes "v0" ..
+//                                 "v<count-1>", each <text>
 //   regwriter --write <name> <text>
 //                                 one write
 //   regwriter --hold-lock         takes the key's write lock, prints "locked"
@@ -71,6 +72,8 @@ int main(int argc, char *argv[])
             return 0;
         }
         if (args.size() == 3 && args[0] == QStringLiteral("--set")) {
+            std::puts("writing");
+            std::fflush(stdout);
             for (int i = 0; i < args[2].toInt(); ++i)
                 TReg(SettingsKeyPath, platform::RootKey::CurrentUser).WriteValue(QString("v%1").arg(i), args[1]);
             return 0;

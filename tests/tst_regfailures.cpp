@@ -167,10 +167,11 @@ void TestRegFailures::killedWritersLeaveOldOrNewValuesAndNoWait()
         const std::string fresh = std::to_string(round);
         QProcess writer;
         writer.start(helper(), {"--set", QString::fromStdString(fresh), QString::number(Values)});
-        QVERIFY(writer.waitForStarted());
+        QVERIFY(writer.waitForReadyRead(10000));
         // The moment of the kill is what is random here: it lands before,
-        // between and inside the writer's writes.
-        QThread::usleep(random.bounded(2000, 40000));
+        // between and inside the writer's writes, however long the writer
+        // took to start.
+        QThread::usleep(random.bounded(0, 45000));
         writer.kill();
         QVERIFY(writer.waitForFinished(10000));
 
