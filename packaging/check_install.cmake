@@ -1,9 +1,10 @@
 # Installs the build into a scratch prefix and checks the result: exactly the
-# expected files, icons of the right pixel size, and a desktop entry and
-# AppStream data that the desktop's own validators accept.
+# expected files, a program with full RELRO, icons of the right pixel size,
+# and a desktop entry and AppStream data that the desktop's own validators
+# accept.
 #
 # cmake -D BUILD_DIR=... -D PREFIX=... -D APP_ID=... -D ICON_SIZES=48,256
-#       -D DESKTOP_FILE_VALIDATE=... -D APPSTREAMCLI=... -P check_install.cmake
+#       -D DESKTOP_FILE_VALIDATE=... -D APPSTREAMCLI=... -D READELF=... -P check_install.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -25,7 +26,8 @@ set(expected
     share/applications/${APP_ID}.desktop
     share/metainfo/${APP_ID}.metainfo.xml
     share/icons/hicolor/scalable/apps/${APP_ID}.svg
-    share/doc/moravel/copyright)
+    share/doc/moravel/copyright
+    share/man/man1/moravel.1.gz)
 foreach(size IN LISTS sizes)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()
@@ -42,6 +44,13 @@ endif()
 execute_process(COMMAND test -x ${PREFIX}/bin/moravel RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     fail("bin/moravel is not executable")
+endif()
+
+# Full RELRO: the program asks for all its symbols to be bound at start.
+execute_process(COMMAND ${READELF} --dynamic ${PREFIX}/bin/moravel
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0 OR NOT output MATCHES "BIND_NOW")
+    fail("bin/moravel is not linked with -z now:\n${output}")
 endif()
 
 # A PNG starts with its signature and the IHDR chunk: width and height are

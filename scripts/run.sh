@@ -1,10 +1,30 @@
 #!/usr/bin/env bash
-# Sets up (installs what is missing, builds) and starts Moravel.
+# Sets up (installs what is missing, builds) and starts Moravel. Once set up,
+# it only rebuilds the program when one of its sources is newer than the last
+# build, so an unchanged checkout starts at once.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/setup.sh"
+build_dir=${MORAVEL_BUILD_DIR:-"$here/build"}
+program=$build_dir/src/moravel
+setup_stamp=$build_dir/.setup-stamp # written by setup.sh: the checksum of the setup.sh that ran
+build_stamp=$build_dir/.run-stamp   # touched here after each build of the program
+
+if [ -x "$program" ] && [ -f "$setup_stamp" ] &&
+  [ "$(sha256sum <"$here/scripts/setup.sh")" = "$(cat "$setup_stamp")" ]; then
+  # Set up with this setup.sh (its package list included) before.
+  if [ ! -f "$build_stamp" ] ||
+    [ -n "$(find "$here/CMakeLists.txt" "$here/src" "$here/forms" "$here/resources" \
+      -newer "$build_stamp" -print -quit)" ]; then
+    cmake --build "$build_dir" --target moravel -j"$(nproc)"
+    touch "$build_stamp"
+  fi
+else
+  "$here/scripts/setup.sh"
+  touch "$build_stamp"
+fi
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "moravel: no display found; run it on a desktop, or under Xvfb with: xvfb-run -a $here/build/src/moravel" >&2
+  echo "moravel: no display found; run it on a desktop, or under Xvfb with: xvfb-run -a $program" >&2
   exit 1
 fi
-exec "${MORAVEL_BUILD_DIR:-$here/build}/src/moravel" "$@"
+exec "$program" "$@"

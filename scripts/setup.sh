@@ -11,9 +11,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libgl-dev
   fonts-wqy-zenhei fonts-arphic-ukai
-  xvfb xauth xdotool x11-xserver-utils
+  qt6-translations-l10n
+  xvfb xauth xdotool x11-xserver-utils x11-xkb-utils locales
   python3 python3-pyatspi python3-xlib at-spi2-core dbus-x11
-  appstream desktop-file-utils dpkg-dev file
+  appstream desktop-file-utils dpkg-dev file lintian
   clang-14 libclang-rt-14-dev
 )
 
@@ -22,13 +23,37 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The real-display tests run the program in these locales.
+locales=(C.UTF-8 de_DE.UTF-8 fr_FR.UTF-8 zh_CN.UTF-8)
+to_generate=()
+for l in "${locales[@]}"; do
+  [ "$l" = C.UTF-8 ] && continue # built into the C library
+  locale -a 2>/dev/null | grep -qix "${l/UTF-8/utf8}" || to_generate+=("$l")
+done
+if ((${#to_generate[@]})); then
+  echo "setup: generating the locales ${to_generate[*]}"
+  for l in "${to_generate[@]}"; do
+    # Uncomment the locale's line, or add it when there is none.
+    if grep -qE "^# *${l//./\\.} UTF-8\$" /etc/locale.gen; then
+      "${sudo_cmd[@]}" sed -i -E "s/^# *(${l//./\\.} UTF-8)\$/\1/" /etc/locale.gen
+    elif ! grep -qE "^${l//./\\.} UTF-8\$" /etc/locale.gen; then
+      echo "$l UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+    fi
+  done
+  "${sudo_cmd[@]}" locale-gen
+fi
+
 cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"
+
+# scripts/run.sh runs this script again only when it has changed since.
+sha256sum <"$here/scripts/setup.sh" >"$build_dir/.setup-stamp"

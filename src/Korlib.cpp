@@ -31,10 +31,8 @@ std::uint64_t bitsOf(const std::vector<std::uint8_t> &bytes)
 // ("1E20", "-2.5E-7"). The point is always '.'.
 QString generalText(double value)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (!std::isfinite(value))
+        return NonFiniteText(value);
 
     const SignificantDigits number = RoundTo15Digits(value);
     if (number.digits.empty() || (number.exponent >= -5 && number.exponent < 15))

@@ -33,6 +33,13 @@ private:
     std::unique_ptr<platform::Registry> m_registry;
 };
 
+// The program's settings key, opened as every operation on the settings
+// opens it, for that operation alone: `TReg reg = OpenSettings();`.
+inline TReg OpenSettings()
+{
+    return TReg(QString::fromLatin1(SettingsKeyPath), platform::RootKey::CurrentUser);
+}
+
 // Handles events for at least `ms` milliseconds of the tick counter (at most
 // ten seconds, and less when the program is asked to quit) and returns the
 // milliseconds measured when the wait ended.

@@ -2,7 +2,6 @@
 
 #include "platform/convert.h"
 
-#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -19,22 +18,15 @@ std::uint32_t lowWord()
 
 // w + d x 0.1 rounded once to the nearest double. In double arithmetic it
 // would be rounded twice (the product, then the sum) and miss the nearest
-// double for 1.7 and 1.9, so the sum is formed exactly: it needs at most 63
-// significant bits.
+// double for 1.7 and 1.9, so the sum is formed exactly in integers: 0.1 as a
+// double is m / 2^56 with a 53-bit m, so the sum is a whole count of 2^-56
+// below 2^63, and its conversion to double is the one rounding. (A long
+// double would do the same only where it has 64 bits of mantissa.)
 double withTenths(std::uint32_t whole, std::uint32_t tenths)
 {
-    if constexpr (LDBL_MANT_DIG >= 64) {
-        const long double sum =
-            static_cast<long double>(whole) + static_cast<long double>(tenths) * static_cast<long double>(0.1);
-        return static_cast<double>(sum);
-    } else {
-        // 0.1 as a double is m / 2^56 with a 53-bit m, so the sum is an
-        // integer count of 2^-56 below 2^63, and its conversion to double is
-        // the one rounding.
-        const auto m = static_cast<std::uint64_t>(std::ldexp(0.1, 56));
-        const std::uint64_t scaled = (static_cast<std::uint64_t>(whole) << 56) + tenths * m;
-        return std::ldexp(static_cast<double>(scaled), -56);
-    }
+    const auto m = static_cast<std::uint64_t>(std::ldexp(0.1, 56));
+    const std::uint64_t scaled = (static_cast<std::uint64_t>(whole) << 56) + tenths * m;
+    return std::ldexp(static_cast<double>(scaled), -56);
 }
 
 } // namespace
@@ -79,10 +71,8 @@ double DrawNumber(int kind)
 
 QString NumberText(double value, const QString &decimalSeparator)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (!std::isfinite(value))
+        return NonFiniteText(value);
     return PlainDecimalText(RoundTo15Digits(value),
                             decimalSeparator.isEmpty() ? QStringLiteral(".") : decimalSeparator);
 }

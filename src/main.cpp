@@ -1,23 +1,90 @@
-// Entry point: seeds the generator, creates the six windows hidden, shows the
-// main window from inside the event loop and runs the loop until the program
-// is told to end.
+// Entry point: seeds the generator, answers --help and --version, creates the
+// six windows hidden, shows the main window from inside the event loop and
+// runs the loop until the program is told to end.
 
+#include "config.h"
 #include "generator.h"
 #include "mainForm.h"
 #include "platform/application.h"
-#include "platform/exception.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
+
+namespace {
+
+// Qt's own texts (the standard buttons of a message box) in the desktop's
+// language; the program's texts are Chinese whatever the locale. Without a
+// translation for the locale Qt keeps its English.
+void InstallQtTranslations(QApplication &app, QTranslator &translator)
+{
+    if (translator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&translator);
+}
+
+void describeProgram(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral(MORAVEL_DESCRIPTION
+                                                    ".\n\n"
+                                                    "The options are kept in ~/.config/Halvorn/Moravel.reg "
+                                                    "($XDG_CONFIG_HOME/Halvorn/Moravel.reg); see moravel(1)."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+}
+
+void nameProgram()
+{
+    // No display name: Qt would append it to every window title on X11.
+    QCoreApplication::setApplicationName(QStringLiteral("moravel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MORAVEL_VERSION));
+}
+
+// --help and --version answer in a terminal without a display, as command-line
+// tools do; they print their text and end the program. Anything else on the
+// command line is left for the full parse, once Qt has taken its own options.
+void answerHelpOrVersion(int argc, char *argv[])
+{
+    if (argc < 2)
+        return;
+    QCoreApplication app(argc, argv);
+    nameProgram();
+    QCommandLineParser parser;
+    describeProgram(parser);
+    const QStringList asked = app.arguments();
+    if (!parser.parse(asked))
+        return;
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))
+        || parser.isSet(QStringLiteral("version")))
+        parser.process(app);
+}
+
+// An unknown option is reported and ends the program. Without arguments
+// nothing happens here.
+void readCommandLine(const QApplication &app)
+{
+    QCommandLineParser parser;
+    describeProgram(parser);
+    parser.process(app);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     SeedRand(1);
+    answerHelpOrVersion(argc, argv);
     QApplication app(argc, argv);
-    try {
-        // No display name: Qt would append it to every window title on X11.
-        QApplication::setApplicationName(QStringLiteral("moravel"));
+    nameProgram();
+    readCommandLine(app);
+    QTranslator qtTranslator;
+    // A failure anywhere in start-up or the loop is shown, and the program ends.
+    Application::Guard([&app, &qtTranslator] {
+        InstallQtTranslations(app, qtTranslator);
         QApplication::setDesktopFileName(QStringLiteral("org.example.Moravel"));
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/moravel.svg")));
         Application::InstallFontSubstitutes();
@@ -28,10 +95,6 @@ int main(int argc, char *argv[])
         QTimer::singleShot(0, frmMain, [] { frmMain->show(); });
         QApplication::exec();
         DestroyForms();
-    } catch (const std::exception &error) {
-        Application::ShowException(error);
-    } catch (...) {
-        Application::ShowException(Exception(std::string()));
-    }
+    });
     return 0;
 }

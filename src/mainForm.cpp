@@ -43,9 +43,20 @@ QString decimalSeparator()
     return separator.isEmpty() ? QStringLiteral(".") : separator;
 }
 
-QString settingsKey()
+// Only the Tab and Shift+Tab that the window takes to move the focus; with
+// Ctrl or Alt held, Tab is an ordinary key.
+bool movesFocus(const QKeyEvent *event)
 {
-    return QString::fromLatin1(SettingsKeyPath);
+    return (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+           && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+// The keypad's decimal key: "." or "," as the layout has it.
+bool isKeypadDecimal(const QKeyEvent *event)
+{
+    return (event->key() == Qt::Key_Period || event->key() == Qt::Key_Comma)
+           && (event->modifiers() & Qt::KeypadModifier)
+           && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
 } // namespace
@@ -104,8 +115,7 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
-    // Tab moves the focus; it is never an entry key.
-    if (keyEvent->key() == Qt::Key_Tab || keyEvent->key() == Qt::Key_Backtab)
+    if (movesFocus(keyEvent))
         return false;
     std::uint16_t key = virtualKey(keyEvent);
     Application::Guard([&] {
@@ -120,7 +130,13 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
         else if (watched == ui->edtNum5)
             edtNum5KeyDown(key);
     });
-    return false;
+    if (!isKeypadDecimal(keyEvent))
+        return false;
+    // The keypad's decimal key types the separator that the targets show,
+    // whatever the keyboard layout puts on it.
+    if (auto *box = qobject_cast<QLineEdit *>(watched))
+        box->insert(decimalSeparator());
+    return true;
 }
 
 // ---- Start-up ---------------------------------------------------------------
@@ -210,7 +226,7 @@ void TfrmMain::StartTest()
     LoadSettings();
     startTick = timeGetTime();
     {
-        TReg reg(settingsKey(), platform::RootKey::CurrentUser);
+        TReg reg = OpenSettings();
         timeLimit = static_cast<std::uint32_t>(StrToIntDef(reg.ReadValue(QStringLiteral("tmTest"), 0), 600));
     }
     enableTimer1();
@@ -370,7 +386,7 @@ void TfrmMain::UpdateStatus(int speedKind)
 
 void TfrmMain::LoadSettings()
 {
-    TReg reg(settingsKey(), platform::RootKey::CurrentUser);
+    TReg reg = OpenSettings();
     if (reg.ReadValue(QStringLiteral("isFirstUse"), 0).isEmpty()) {
         WriteDefaultSettings();
         return;
@@ -404,7 +420,7 @@ void TfrmMain::WriteDefaultSettings()
     dataKind = 1;
     speedKind = 1;
 
-    TReg reg(settingsKey(), platform::RootKey::CurrentUser);
+    TReg reg = OpenSettings();
     reg.WriteValue(QStringLiteral("dataOT"), QStringLiteral("1"));
     reg.WriteValue(QStringLiteral("speedOT"), QStringLiteral("1"));
     reg.WriteValue(QStringLiteral("isMaskNotNumKey"), QStringLiteral("true"));

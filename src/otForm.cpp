@@ -57,7 +57,7 @@ void TfrmOtSet::SetTimeDelayText(const QString &text)
 
 void TfrmOtSet::btnConfirmClick()
 {
-    TReg reg(QString::fromLatin1(SettingsKeyPath), platform::RootKey::CurrentUser);
+    TReg reg = OpenSettings();
 
     const std::pair<QRadioButton *, const char *> formats[] = {
         {ui->rbAllNumWithoutDot, "1"}, {ui->rbPartNumWithDot, "2"},  {ui->rbAllNumWithDot, "3"},

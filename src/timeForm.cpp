@@ -15,6 +15,7 @@ TfrmTime::TfrmTime(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::Tfr
 {
     ui->setupUi(this);
     placeWindow();
+    keepTypedText();
     connectHandlers();
 }
 
@@ -26,6 +27,13 @@ void TfrmTime::placeWindow()
     move(441, 291);
     // "确定" leads the tab order, so the first showing starts there.
     ui->btnConfirm->setFocus();
+}
+
+void TfrmTime::keepTypedText()
+{
+    // The length is the text typed: completing "30" inline to "300" from the
+    // list would run a ten times longer exercise. The list stays.
+    ui->cbxTime->setCompleter(nullptr);
 }
 
 void TfrmTime::connectHandlers()

@@ -33,6 +33,7 @@ protected:
 
 private:
     void placeWindow();
+    void keepTypedText();
     void connectHandlers();
 
     std::unique_ptr<Ui::TfrmTime> ui;

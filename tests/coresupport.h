@@ -85,7 +85,7 @@ inline QStringList storedOptions(const QMap<QString, QString> &changes = {})
 // not stored.
 inline std::optional<QString> stored(const QString &name)
 {
-    TReg reg(QString::fromLatin1(SettingsKeyPath), platform::RootKey::CurrentUser);
+    TReg reg = OpenSettings();
     if (!reg.HasValue(name))
         return std::nullopt;
     return reg.ReadValue(name, 0);
@@ -94,6 +94,6 @@ inline std::optional<QString> stored(const QString &name)
 // Stores an option as the program does.
 inline void store(const QString &name, const QString &value)
 {
-    TReg reg(QString::fromLatin1(SettingsKeyPath), platform::RootKey::CurrentUser);
+    TReg reg = OpenSettings();
     reg.WriteValue(name, value);
 }

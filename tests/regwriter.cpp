@@ -33,7 +33,7 @@ namespace {
 
 int holdLock()
 {
-    TReg reg(SettingsKeyPath, platform::RootKey::CurrentUser); // makes the folder
+    TReg reg = OpenSettings(); // makes the folder
     const QByteArray path = QFile::encodeName(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Halvorn/Moravel.reg.lock");
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
@@ -68,21 +68,21 @@ int main(int argc, char *argv[])
         if (args.size() == 2 && args[0] == QStringLiteral("--where"))
             return where(args[1]);
         if (args.size() == 3 && args[0] == QStringLiteral("--write")) {
-            TReg(SettingsKeyPath, platform::RootKey::CurrentUser).WriteValue(args[1], args[2]);
+            OpenSettings().WriteValue(args[1], args[2]);
             return 0;
         }
         if (args.size() == 3 && args[0] == QStringLiteral("--set")) {
             std::puts("writing");
             std::fflush(stdout);
             for (int i = 0; i < args[2].toInt(); ++i)
-                TReg(SettingsKeyPath, platform::RootKey::CurrentUser).WriteValue(QString("v%1").arg(i), args[1]);
+                OpenSettings().WriteValue(QString("v%1").arg(i), args[1]);
             return 0;
         }
         if (args.size() != 2)
             return 2;
         const int count = args[1].toInt();
         for (int i = 0; i < count; ++i) {
-            TReg reg(SettingsKeyPath, platform::RootKey::CurrentUser);
+            TReg reg = OpenSettings();
             reg.WriteValue(args[0] + u'-' + QString::number(i), QString::number(i));
         }
     } catch (const Exception &error) {

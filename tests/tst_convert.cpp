@@ -216,15 +216,16 @@ void TestConvert::timeToStrDropsTimeZone_data()
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("zone after the time") << QLocale(QLocale::English, QLocale::UnitedStates) << "2:05:09 PM";
-    QTest::newRow("zone before the time") << QLocale(QLocale::Chinese, QLocale::China) << "14:05:09";
-    QTest::newRow("zone before the time, with AM/PM") << QLocale(QLocale::Chinese, QLocale::Singapore) << "下午2:05:09";
-    QTest::newRow("zone in parentheses") << QLocale(QLocale::Catalan, QLocale::Spain) << "14:05:09";
-    QTest::newRow("zone in brackets") << QLocale(QLocale::Cantonese, QLocale::HongKong) << "下午2:05:09";
-    QTest::newRow("zone after a comma") << QLocale(QLocale::Belarusian, QLocale::Belarus) << "14:05:09";
-    QTest::newRow("quoted letters are kept") << QLocale(QLocale::French, QLocale::Canada) << "14 h 05 min 09 s";
-    QTest::newRow("quoted text before the time")
-        << QLocale(QLocale::NorwegianNynorsk, QLocale::Norway) << "kl. 14:05:09";
+    // clang-format off
+    QTest::newRow("zone after the time")              << QLocale(QLocale::English, QLocale::UnitedStates)    << "2:05:09 PM";
+    QTest::newRow("zone before the time")             << QLocale(QLocale::Chinese, QLocale::China)           << "14:05:09";
+    QTest::newRow("zone before the time, with AM/PM") << QLocale(QLocale::Chinese, QLocale::Singapore)       << "下午2:05:09";
+    QTest::newRow("zone in parentheses")              << QLocale(QLocale::Catalan, QLocale::Spain)           << "14:05:09";
+    QTest::newRow("zone in brackets")                 << QLocale(QLocale::Cantonese, QLocale::HongKong)      << "下午2:05:09";
+    QTest::newRow("zone after a comma")               << QLocale(QLocale::Belarusian, QLocale::Belarus)      << "14:05:09";
+    QTest::newRow("quoted letters are kept")          << QLocale(QLocale::French, QLocale::Canada)           << "14 h 05 min 09 s";
+    QTest::newRow("quoted text before the time")      << QLocale(QLocale::NorwegianNynorsk, QLocale::Norway) << "kl. 14:05:09";
+    // clang-format on
 }
 
 void TestConvert::timeToStrDropsTimeZone()

@@ -142,10 +142,10 @@ void TestDecisionForm::linksOpenContactUrls_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QByteArray>("url");
 
-    QTest::newRow("mail") << "StaticText2"
-                          << "Email: " + QString::fromUtf8(MORAVEL_EMAIL) << expectedMailUrl();
-    QTest::newRow("web") << "StaticText3"
-                         << "网址: " + QString::fromUtf8(MORAVEL_WEB) << expectedWebUrl();
+    // clang-format off
+    QTest::newRow("mail") << "StaticText2" << "Email: " + QString::fromUtf8(MORAVEL_EMAIL) << expectedMailUrl();
+    QTest::newRow("web")  << "StaticText3" << "网址: " + QString::fromUtf8(MORAVEL_WEB)    << expectedWebUrl();
+    // clang-format on
 }
 
 void TestDecisionForm::linksOpenContactUrls()

@@ -80,13 +80,12 @@ void TestGenerator::rawDraws_data()
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QList<uint>>("expected");
 
-    QTest::newRow("three Rand31 after seeding 1")
-        << QStringList{"31", "31", "31"} << QList<uint>{1410184549, 672584604, 1915668986};
-    QTest::newRow("three Rand15 after seeding 1") << QStringList{"15", "15", "15"} << QList<uint>{130, 10982, 1090};
-    QTest::newRow("Rand15 between two Rand31 changes the second")
-        << QStringList{"31", "15", "31"} << QList<uint>{1410184549, 27322, 1412618907};
-    QTest::newRow("seeding again clears the high word")
-        << QStringList{"31", "31", "seed", "31"} << QList<uint>{1410184549, 672584604, 1410184549};
+    // clang-format off
+    QTest::newRow("three Rand31 after seeding 1")                 << QStringList{"31", "31", "31"}         << QList<uint>{1410184549, 672584604, 1915668986};
+    QTest::newRow("three Rand15 after seeding 1")                 << QStringList{"15", "15", "15"}         << QList<uint>{130, 10982, 1090};
+    QTest::newRow("Rand15 between two Rand31 changes the second") << QStringList{"31", "15", "31"}         << QList<uint>{1410184549, 27322, 1412618907};
+    QTest::newRow("seeding again clears the high word")           << QStringList{"31", "31", "seed", "31"} << QList<uint>{1410184549, 672584604, 1410184549};
+    // clang-format on
 }
 
 void TestGenerator::rawDraws()
@@ -111,18 +110,16 @@ void TestGenerator::firstRows_data()
     QTest::addColumn<QStringList>("rows");
 
     const QStringList wholeRows{"49 4 86 44 12", "83 56 34 86 61", "61 44 0 32 43"};
-    QTest::newRow("1 whole numbers") << 1 << wholeRows;
-    QTest::newRow("2 some with a tenth") << 2
-                                         << QStringList{"49 7 10.7 84 94", "34.6 8 5.3 26.6 8", "11 1.8 14.9 9 97.3"};
-    QTest::newRow("3 all with a tenth, zero tenth shows none")
-        << 3 << QStringList{"49.2 7.8 10.1 29.2 53.4", "78.5 65.6 4.6 5.1 2.9", "64.6 26 92.8 42.3 21.7"};
-    QTest::newRow("4 all with a half, same whole parts as 1")
-        << 4 << QStringList{"49.5 4.5 86.5 44.5 12.5", "83.5 56.5 34.5 86.5 61.5", "61.5 44.5 0.5 32.5 43.5"};
-    QTest::newRow("5 some with a half") << 5
-                                        << QStringList{"49 7 10.5 29 53", "78.5 65 4 5.5 2.5", "64 26 92 42.5 21.5"};
-    QTest::newRow("0 draws like 1") << 0 << wholeRows;
-    QTest::newRow("6 draws like 1") << 6 << wholeRows;
-    QTest::newRow("negative draws like 1") << -1 << wholeRows;
+    // clang-format off
+    QTest::newRow("1 whole numbers")                           << 1  << wholeRows;
+    QTest::newRow("2 some with a tenth")                       << 2  << QStringList{"49 7 10.7 84 94", "34.6 8 5.3 26.6 8", "11 1.8 14.9 9 97.3"};
+    QTest::newRow("3 all with a tenth, zero tenth shows none") << 3  << QStringList{"49.2 7.8 10.1 29.2 53.4", "78.5 65.6 4.6 5.1 2.9", "64.6 26 92.8 42.3 21.7"};
+    QTest::newRow("4 all with a half, same whole parts as 1")  << 4  << QStringList{"49.5 4.5 86.5 44.5 12.5", "83.5 56.5 34.5 86.5 61.5", "61.5 44.5 0.5 32.5 43.5"};
+    QTest::newRow("5 some with a half")                        << 5  << QStringList{"49 7 10.5 29 53", "78.5 65 4 5.5 2.5", "64 26 92 42.5 21.5"};
+    QTest::newRow("0 draws like 1")                            << 0  << wholeRows;
+    QTest::newRow("6 draws like 1")                            << 6  << wholeRows;
+    QTest::newRow("negative draws like 1")                     << -1 << wholeRows;
+    // clang-format on
 }
 
 void TestGenerator::firstRows()
@@ -143,14 +140,10 @@ void TestGenerator::formatsContinueOneSequence_data()
     QTest::addColumn<QStringList>("rows");
 
     // Worked out independently from the draw rules, row after row on one state.
-    QTest::newRow("whole numbers, then tenths, then halves")
-        << QList<int>{1, 2, 2, 3, 5}
-        << QStringList{"49 4 86 44 12", "83.6 19 46.9 79 55.1", "14.5 25.6 88 62 10.9", "21.4 68.9 28.7 12.1 67.2",
-                       "14 3 15.5 56.5 6.5"};
-    QTest::newRow("tenths, then halves, then an unknown format")
-        << QList<int>{3, 4, 2, 0, 5}
-        << QStringList{"49.2 7.8 10.1 29.2 53.4", "78.5 27.5 80.5 71.5 20.5", "61.3 42.1 0.8 60 72.6", "76 37 60 28 69",
-                       "63.5 43.5 92.5 21 76"};
+    // clang-format off
+    QTest::newRow("whole numbers, then tenths, then halves")     << QList<int>{1, 2, 2, 3, 5} << QStringList{"49 4 86 44 12", "83.6 19 46.9 79 55.1", "14.5 25.6 88 62 10.9", "21.4 68.9 28.7 12.1 67.2", "14 3 15.5 56.5 6.5"};
+    QTest::newRow("tenths, then halves, then an unknown format") << QList<int>{3, 4, 2, 0, 5} << QStringList{"49.2 7.8 10.1 29.2 53.4", "78.5 27.5 80.5 71.5 20.5", "61.3 42.1 0.8 60 72.6", "76 37 60 28 69", "63.5 43.5 92.5 21 76"};
+    // clang-format on
 }
 
 void TestGenerator::formatsContinueOneSequence()
@@ -202,29 +195,28 @@ void TestGenerator::numberText_data()
     const QString german = QLocale(QLocale::German, QLocale::Germany).decimalPoint();
     QCOMPARE(german, QStringLiteral(","));
 
-    QTest::newRow("whole number has no separator") << 26.0 << point << "26";
-    QTest::newRow("zero") << 0.0 << point << "0";
-    QTest::newRow("negative zero") << -0.0 << point << "0";
-    QTest::newRow("half below one keeps its zero") << 0.5 << point << "0.5";
-    QTest::newRow("largest target") << 99.9 << point << "99.9";
-    QTest::newRow("tenth formed in extended precision")
-        << double(10.0L + 7 * static_cast<long double>(0.1)) << point << "10.7";
-    QTest::newRow("double just above 1.9") << std::nextafter(1.9, 2.0) << point << "1.9";
-    QTest::newRow("comma separator") << 99.9 << QStringLiteral(",") << "99,9";
-    QTest::newRow("German separator") << 3.7 << german << "3,7";
-    QTest::newRow("whole number with German separator") << 26.0 << german << "26";
-    QTest::newRow("no separator given uses a point") << 3.7 << QString() << "3.7";
-    QTest::newRow("rounded to 15 significant digits") << 0.1 + 0.2 << point << "0.3";
-    QTest::newRow("fifteen digits kept") << 123456.789012345 << point << "123456.789012345";
-    QTest::newRow("sixteenth digit rounds the fifteenth") << 0.1234567890123456 << point << "0.123456789012346";
-    QTest::newRow("rounding carries into the whole part") << 99.99999999999999 << point << "100";
-    QTest::newRow("negative") << -2.5 << point << "-2.5";
-    QTest::newRow("large value without exponent") << 1e21 << point << "1000000000000000000000";
-    QTest::newRow("small value without exponent") << 1.5e-7 << point << "0.00000015";
-    QTest::newRow("largest double in plain digits")
-        << 1.7976931348623157e308 << point << "179769313486232" + QString(294, u'0');
-    QTest::newRow("smallest subnormal in plain digits")
-        << 5e-324 << point << "0." + QString(323, u'0') + "494065645841247";
+    // clang-format off
+    QTest::newRow("whole number has no separator")        << 26.0                                              << point               << "26";
+    QTest::newRow("zero")                                 << 0.0                                               << point               << "0";
+    QTest::newRow("negative zero")                        << -0.0                                              << point               << "0";
+    QTest::newRow("half below one keeps its zero")        << 0.5                                               << point               << "0.5";
+    QTest::newRow("largest target")                       << 99.9                                              << point               << "99.9";
+    QTest::newRow("tenth formed in extended precision")   << double(10.0L + 7 * static_cast<long double>(0.1)) << point               << "10.7";
+    QTest::newRow("double just above 1.9")                << std::nextafter(1.9, 2.0)                          << point               << "1.9";
+    QTest::newRow("comma separator")                      << 99.9                                              << QStringLiteral(",") << "99,9";
+    QTest::newRow("German separator")                     << 3.7                                               << german              << "3,7";
+    QTest::newRow("whole number with German separator")   << 26.0                                              << german              << "26";
+    QTest::newRow("no separator given uses a point")      << 3.7                                               << QString()           << "3.7";
+    QTest::newRow("rounded to 15 significant digits")     << 0.1 + 0.2                                         << point               << "0.3";
+    QTest::newRow("fifteen digits kept")                  << 123456.789012345                                  << point               << "123456.789012345";
+    QTest::newRow("sixteenth digit rounds the fifteenth") << 0.1234567890123456                                << point               << "0.123456789012346";
+    QTest::newRow("rounding carries into the whole part") << 99.99999999999999                                 << point               << "100";
+    QTest::newRow("negative")                             << -2.5                                              << point               << "-2.5";
+    QTest::newRow("large value without exponent")         << 1e21                                              << point               << "1000000000000000000000";
+    QTest::newRow("small value without exponent")         << 1.5e-7                                            << point               << "0.00000015";
+    QTest::newRow("largest double in plain digits")       << 1.7976931348623157e308                            << point               << "179769313486232" + QString(294, u'0');
+    QTest::newRow("smallest subnormal in plain digits")   << 5e-324                                            << point               << "0." + QString(323, u'0') + "494065645841247";
+    // clang-format on
 }
 
 void TestGenerator::numberText()

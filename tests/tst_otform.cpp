@@ -124,46 +124,18 @@ void TestOtForm::confirmStoresWhatIsShown_data()
     QTest::addColumn<QString>("delayText");
     QTest::addColumn<QStringList>("stored"); // dataOT, speedOT, tmTest, tmDelay
 
-    QTest::newRow("form selections, empty boxes keep stored times") << ""
-                                                                    << ""
-                                                                    << ""
-                                                                    << "" << QStringList{"1", "1", "111", "222"};
-    QTest::newRow("part with dot") << "rbPartNumWithDot"
-                                   << ""
-                                   << ""
-                                   << "" << QStringList{"2", "1", "111", "222"};
-    QTest::newRow("all with dot") << "rbAllNumWithDot"
-                                  << ""
-                                  << ""
-                                  << "" << QStringList{"3", "1", "111", "222"};
-    QTest::newRow("all with .5") << "rbAllNumWithDot5"
-                                 << ""
-                                 << ""
-                                 << "" << QStringList{"4", "1", "111", "222"};
-    QTest::newRow("part with .5") << "rbPartNumWithDot5"
-                                  << ""
-                                  << ""
-                                  << "" << QStringList{"5", "1", "111", "222"};
-    QTest::newRow("word speed") << ""
-                                << "rbWordSpeed"
-                                << ""
-                                << "" << QStringList{"1", "2", "111", "222"};
-    QTest::newRow("keystroke speed again") << "rbAllNumWithoutDot"
-                                           << "rbClickSpeed"
-                                           << ""
-                                           << "" << QStringList{"1", "1", "111", "222"};
-    QTest::newRow("times as typed") << ""
-                                    << ""
-                                    << "45"
-                                    << "150" << QStringList{"1", "1", "45", "150"};
-    QTest::newRow("leading blank kept") << ""
-                                        << ""
-                                        << ""
-                                        << " 30" << QStringList{"1", "1", "111", " 30"};
-    QTest::newRow("text that is no number kept") << ""
-                                                 << ""
-                                                 << "abc"
-                                                 << "" << QStringList{"1", "1", "abc", "222"};
+    // clang-format off
+    QTest::newRow("form selections, empty boxes keep stored times") << ""                   << ""             << ""    << ""    << QStringList{"1", "1", "111", "222"};
+    QTest::newRow("part with dot")                                  << "rbPartNumWithDot"   << ""             << ""    << ""    << QStringList{"2", "1", "111", "222"};
+    QTest::newRow("all with dot")                                   << "rbAllNumWithDot"    << ""             << ""    << ""    << QStringList{"3", "1", "111", "222"};
+    QTest::newRow("all with .5")                                    << "rbAllNumWithDot5"   << ""             << ""    << ""    << QStringList{"4", "1", "111", "222"};
+    QTest::newRow("part with .5")                                   << "rbPartNumWithDot5"  << ""             << ""    << ""    << QStringList{"5", "1", "111", "222"};
+    QTest::newRow("word speed")                                     << ""                   << "rbWordSpeed"  << ""    << ""    << QStringList{"1", "2", "111", "222"};
+    QTest::newRow("keystroke speed again")                          << "rbAllNumWithoutDot" << "rbClickSpeed" << ""    << ""    << QStringList{"1", "1", "111", "222"};
+    QTest::newRow("times as typed")                                 << ""                   << ""             << "45"  << "150" << QStringList{"1", "1", "45", "150"};
+    QTest::newRow("leading blank kept")                             << ""                   << ""             << ""    << " 30" << QStringList{"1", "1", "111", " 30"};
+    QTest::newRow("text that is no number kept")                    << ""                   << ""             << "abc" << ""    << QStringList{"1", "1", "abc", "222"};
+    // clang-format on
 }
 
 void TestOtForm::confirmStoresWhatIsShown()

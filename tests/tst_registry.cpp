@@ -103,25 +103,24 @@ void TestRegistry::textsRoundTrip_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("line"); // how the file shows it; empty: as hex(1)
 
-    QTest::newRow("digits") << "tmTest" << QStringLiteral("600") << QByteArray(R"("tmTest"="600")");
-    QTest::newRow("empty text") << "tmTest" << QStringLiteral("") << QByteArray(R"("tmTest"="")");
-    QTest::newRow("quotes") << "v" << QStringLiteral(R"(say "hi")") << QByteArray(R"("v"="say \"hi\"")");
-    QTest::newRow("trailing backslash") << "v" << QStringLiteral(R"(C:\temp\)") << QByteArray(R"("v"="C:\\temp\\")");
-    QTest::newRow("backslash before quote") << "v" << QStringLiteral(R"(\")") << QByteArray(R"("v"="\\\"")");
-    QTest::newRow("Chinese") << "v" << QStringLiteral("全部数字不带小数点")
-                             << QByteArray(R"("v"="全部数字不带小数点")");
-    QTest::newRow("outside the BMP") << "v" << QStringLiteral("😀x") << QByteArray(R"("v"="😀x")");
-    QTest::newRow("blanks around") << "v" << QStringLiteral("  x  ") << QByteArray(R"("v"="  x  ")");
-    QTest::newRow("looks like a section") << "v" << QStringLiteral("; [x]") << QByteArray(R"("v"="; [x]")");
-    QTest::newRow("looks like data") << "v" << QStringLiteral(R"(hex:01","@=)") << QByteArray(R"("v"="hex:01\",\"@=")");
-    QTest::newRow("newline") << "v" << QStringLiteral("a\nb") << QByteArray();
-    QTest::newRow("CRLF and tab") << "v" << QStringLiteral("a\r\n\tb") << QByteArray();
-    QTest::newRow("only a newline") << "v" << QStringLiteral("\n") << QByteArray();
-    QTest::newRow("many lines, wrapped in the file")
-        << "v" << QStringLiteral("第一行\r\n").repeated(30) << QByteArray();
-    QTest::newRow("name with quote and backslash")
-        << R"(a"b\c)" << QStringLiteral("x") << QByteArray(R"("a\"b\\c"="x")");
-    QTest::newRow("unnamed value") << "" << QStringLiteral("x") << QByteArray(R"(@="x")");
+    // clang-format off
+    QTest::newRow("digits")                          << "tmTest"   << QStringLiteral("600")                     << QByteArray(R"("tmTest"="600")");
+    QTest::newRow("empty text")                      << "tmTest"   << QStringLiteral("")                        << QByteArray(R"("tmTest"="")");
+    QTest::newRow("quotes")                          << "v"        << QStringLiteral(R"(say "hi")")             << QByteArray(R"("v"="say \"hi\"")");
+    QTest::newRow("trailing backslash")              << "v"        << QStringLiteral(R"(C:\temp\)")             << QByteArray(R"("v"="C:\\temp\\")");
+    QTest::newRow("backslash before quote")          << "v"        << QStringLiteral(R"(\")")                   << QByteArray(R"("v"="\\\"")");
+    QTest::newRow("Chinese")                         << "v"        << QStringLiteral("全部数字不带小数点")      << QByteArray(R"("v"="全部数字不带小数点")");
+    QTest::newRow("outside the BMP")                 << "v"        << QStringLiteral("😀x")                     << QByteArray(R"("v"="😀x")");
+    QTest::newRow("blanks around")                   << "v"        << QStringLiteral("  x  ")                   << QByteArray(R"("v"="  x  ")");
+    QTest::newRow("looks like a section")            << "v"        << QStringLiteral("; [x]")                   << QByteArray(R"("v"="; [x]")");
+    QTest::newRow("looks like data")                 << "v"        << QStringLiteral(R"(hex:01","@=)")          << QByteArray(R"("v"="hex:01\",\"@=")");
+    QTest::newRow("newline")                         << "v"        << QStringLiteral("a\nb")                    << QByteArray();
+    QTest::newRow("CRLF and tab")                    << "v"        << QStringLiteral("a\r\n\tb")                << QByteArray();
+    QTest::newRow("only a newline")                  << "v"        << QStringLiteral("\n")                      << QByteArray();
+    QTest::newRow("many lines, wrapped in the file") << "v"        << QStringLiteral("第一行\r\n").repeated(30) << QByteArray();
+    QTest::newRow("name with quote and backslash")   << R"(a"b\c)" << QStringLiteral("x")                       << QByteArray(R"("a\"b\\c"="x")");
+    QTest::newRow("unnamed value")                   << ""         << QStringLiteral("x")                       << QByteArray(R"(@="x")");
+    // clang-format on
 }
 
 void TestRegistry::textsRoundTrip()
@@ -185,24 +184,19 @@ void TestRegistry::typedValuesReadBack_data()
     QTest::addColumn<ValueType>("type");
     QTest::addColumn<QByteArray>("data");
 
-    QTest::newRow("text") << QByteArray(R"("v"="ab")") << ValueType::String << QByteArray("a\0b\0\0\0", 6);
-    QTest::newRow("dword, upper-case digits")
-        << QByteArray(R"("v"=dword:0000000A)") << ValueType::Dword << QByteArray("\x0a\0\0\0", 4);
-    QTest::newRow("dword, short") << QByteArray(R"("v"=dword:1f)") << ValueType::Dword << QByteArray("\x1f\0\0\0", 4);
-    QTest::newRow("binary over two lines")
-        << QByteArray("\"v\"=hex:01,02,\\\n  03") << ValueType::Binary << QByteArray("\x01\x02\x03");
-    QTest::newRow("binary, empty") << QByteArray(R"("v"=hex:)") << ValueType::Binary << QByteArray();
-    QTest::newRow("expandable text") << QByteArray(R"("v"=hex(2):25,00,00,00)") << ValueType::ExpandString
-                                     << QByteArray("%\0\0\0", 4);
-    QTest::newRow("text as hex(1)") << QByteArray(R"("v"=hex(1):61,00,0a,00,00,00)") << ValueType::String
-                                    << QByteArray("a\0\n\0\0\0", 6);
-    QTest::newRow("multi-text") << QByteArray(R"("v"=hex(7):61,00,00,00,00,00)") << ValueType::MultiString
-                                << QByteArray("a\0\0\0\0\0", 6);
-    QTest::newRow("qword") << QByteArray(R"("v"=hex(b):01,00,00,00,00,00,00,80)") << ValueType::Qword
-                           << QByteArray("\x01\0\0\0\0\0\0\x80", 8);
-    QTest::newRow("other type number") << QByteArray(R"("v"=hex(5):00,00,00,0a)") << ValueType(5)
-                                       << QByteArray("\0\0\0\x0a", 4);
-    QTest::newRow("hex(3) is binary") << QByteArray(R"("v"=hex(3):ff)") << ValueType::Binary << QByteArray("\xff");
+    // clang-format off
+    QTest::newRow("text")                     << QByteArray(R"("v"="ab")")                           << ValueType::String       << QByteArray("a\0b\0\0\0", 6);
+    QTest::newRow("dword, upper-case digits") << QByteArray(R"("v"=dword:0000000A)")                 << ValueType::Dword        << QByteArray("\x0a\0\0\0", 4);
+    QTest::newRow("dword, short")             << QByteArray(R"("v"=dword:1f)")                       << ValueType::Dword        << QByteArray("\x1f\0\0\0", 4);
+    QTest::newRow("binary over two lines")    << QByteArray("\"v\"=hex:01,02,\\\n  03")              << ValueType::Binary       << QByteArray("\x01\x02\x03");
+    QTest::newRow("binary, empty")            << QByteArray(R"("v"=hex:)")                           << ValueType::Binary       << QByteArray();
+    QTest::newRow("expandable text")          << QByteArray(R"("v"=hex(2):25,00,00,00)")             << ValueType::ExpandString << QByteArray("%\0\0\0", 4);
+    QTest::newRow("text as hex(1)")           << QByteArray(R"("v"=hex(1):61,00,0a,00,00,00)")       << ValueType::String       << QByteArray("a\0\n\0\0\0", 6);
+    QTest::newRow("multi-text")               << QByteArray(R"("v"=hex(7):61,00,00,00,00,00)")       << ValueType::MultiString  << QByteArray("a\0\0\0\0\0", 6);
+    QTest::newRow("qword")                    << QByteArray(R"("v"=hex(b):01,00,00,00,00,00,00,80)") << ValueType::Qword        << QByteArray("\x01\0\0\0\0\0\0\x80", 8);
+    QTest::newRow("other type number")        << QByteArray(R"("v"=hex(5):00,00,00,0a)")             << ValueType(5)            << QByteArray("\0\0\0\x0a", 4);
+    QTest::newRow("hex(3) is binary")         << QByteArray(R"("v"=hex(3):ff)")                      << ValueType::Binary       << QByteArray("\xff");
+    // clang-format on
 }
 
 void TestRegistry::typedValuesReadBack()
@@ -281,23 +275,19 @@ void TestRegistry::readsOfTheWrongTypeFail_data()
     QTest::addColumn<QString>("message");
 
     const QString wrongType = QStringLiteral("注册表值 \"tmDelay\" 的数据类型不正确");
-    QTest::newRow("dword read as text") << QByteArray(R"("tmDelay"=dword:00000064)") << "text" << wrongType;
-    QTest::newRow("binary read as text") << QByteArray(R"("tmDelay"=hex:31,00,00,00)") << "text" << wrongType;
-    QTest::newRow("multi-text read as text")
-        << QByteArray(R"("tmDelay"=hex(7):31,00,00,00,00,00)") << "text" << wrongType;
-    QTest::newRow("text read as integer") << QByteArray(R"("tmDelay"="100")") << "integer" << wrongType;
-    QTest::newRow("qword read as integer")
-        << QByteArray(R"("tmDelay"=hex(b):64,00,00,00,00,00,00,00)") << "integer" << wrongType;
-    QTest::newRow("two-byte dword read as integer")
-        << QByteArray(R"("tmDelay"=hex(4):64,00)") << "integer" << wrongType;
-    QTest::newRow("text read as 8 bytes") << QByteArray(R"("tmDelay"="1234567")") << "8 bytes" << wrongType;
-    QTest::newRow("qword read as 8 bytes")
-        << QByteArray(R"("tmDelay"=hex(b):64,00,00,00,00,00,00,00)") << "8 bytes" << wrongType;
-    QTest::newRow("4 raw bytes read as 8") << QByteArray(R"("tmDelay"=hex:01,02,03,04)") << "8 bytes" << wrongType;
-    QTest::newRow("9 raw bytes read as 8")
-        << QByteArray(R"("tmDelay"=hex:01,02,03,04,05,06,07,08,09)") << "8 bytes" << wrongType;
-    QTest::newRow("missing value read as text")
-        << QByteArray(R"("other"="1")") << "text" << QStringLiteral("注册表值 \"tmDelay\" 不存在");
+    // clang-format off
+    QTest::newRow("dword read as text")             << QByteArray(R"("tmDelay"=dword:00000064)")                 << "text"    << wrongType;
+    QTest::newRow("binary read as text")            << QByteArray(R"("tmDelay"=hex:31,00,00,00)")                << "text"    << wrongType;
+    QTest::newRow("multi-text read as text")        << QByteArray(R"("tmDelay"=hex(7):31,00,00,00,00,00)")       << "text"    << wrongType;
+    QTest::newRow("text read as integer")           << QByteArray(R"("tmDelay"="100")")                          << "integer" << wrongType;
+    QTest::newRow("qword read as integer")          << QByteArray(R"("tmDelay"=hex(b):64,00,00,00,00,00,00,00)") << "integer" << wrongType;
+    QTest::newRow("two-byte dword read as integer") << QByteArray(R"("tmDelay"=hex(4):64,00)")                   << "integer" << wrongType;
+    QTest::newRow("text read as 8 bytes")           << QByteArray(R"("tmDelay"="1234567")")                      << "8 bytes" << wrongType;
+    QTest::newRow("qword read as 8 bytes")          << QByteArray(R"("tmDelay"=hex(b):64,00,00,00,00,00,00,00)") << "8 bytes" << wrongType;
+    QTest::newRow("4 raw bytes read as 8")          << QByteArray(R"("tmDelay"=hex:01,02,03,04)")                << "8 bytes" << wrongType;
+    QTest::newRow("9 raw bytes read as 8")          << QByteArray(R"("tmDelay"=hex:01,02,03,04,05,06,07,08,09)") << "8 bytes" << wrongType;
+    QTest::newRow("missing value read as text")     << QByteArray(R"("other"="1")")                              << "text"    << QStringLiteral("注册表值 \"tmDelay\" 不存在");
+    // clang-format on
 }
 
 void TestRegistry::readsOfTheWrongTypeFail()
@@ -445,12 +435,11 @@ void TestRegistry::failedOpenMakesValuesMissingAndWritesFail_data()
     QTest::addColumn<QString>("blocker"); // made a regular file, below the config folder
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("config folder below a regular file") << "."
-                                                        << "Not a directory";
-    QTest::newRow("key folder is a regular file") << "Halvorn"
-                                                  << "Halvorn";
-    QTest::newRow("key file is a folder") << "Halvorn/Moravel.reg/"
-                                          << "不是普通文件";
+    // clang-format off
+    QTest::newRow("config folder below a regular file") << "."                    << "Not a directory";
+    QTest::newRow("key folder is a regular file")       << "Halvorn"              << "Halvorn";
+    QTest::newRow("key file is a folder")               << "Halvorn/Moravel.reg/" << "不是普通文件";
+    // clang-format on
 }
 
 void TestRegistry::failedOpenMakesValuesMissingAndWritesFail()
@@ -492,31 +481,30 @@ void TestRegistry::unparsableFileIsReportedAndKept_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("line");
 
-    QTest::newRow("torn in the first line") << QByteArray("Windows Registry Ed") << 1;
-    QTest::newRow("no first line") << QByteArray("[HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel]\n") << 1;
-    QTest::newRow("old format") << QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel]\n") << 1;
-    QTest::newRow("torn in a section name") << QByteArray("Windows Registry Editor Version 5.00\n\n[HKEY_CURR") << 3;
-    QTest::newRow("torn in a text") << Head + "\"dataOT\"=\"1\"\n\"tmTest\"=\"60" << 5;
-    QTest::newRow("torn in a name") << Head + "\"tmTe" << 4;
-    QTest::newRow("torn after a continuation") << Head + "\"b\"=hex:01,02,\\\n" << 4;
-    QTest::newRow("torn after the indent of a continuation") << Head + "\"b\"=hex:01,02,\\\n  \n" << 5;
-    QTest::newRow("bad byte on a continuation line") << Head + "\"b\"=hex:01,\\\n  02,xx\n\"c\"=\"1\"\n" << 5;
-    QTest::newRow("value before any section")
-        << QByteArray("Windows Registry Editor Version 5.00\n\n\"a\"=\"1\"\n") << 3;
-    QTest::newRow("no equals sign") << Head + "\"a\" \"1\"\n" << 4;
-    QTest::newRow("dword with nine digits") << Head + "\"a\"=dword:000000001\n" << 4;
-    QTest::newRow("dword without digits") << Head + "\"a\"=dword:\n" << 4;
-    QTest::newRow("bad hex byte") << Head + "\"a\"=hex:01,zz\n" << 4;
-    QTest::newRow("trailing comma") << Head + "\"a\"=hex:01,\n" << 4;
-    QTest::newRow("bad type number") << Head + "\"a\"=hex(g):01\n" << 4;
-    QTest::newRow("unknown escape in a text") << Head + "\"a\"=\"C:\\temp\"\n" << 4;
-    QTest::newRow("text after the closing quote") << Head + "\"a\"=\"1\"x\n" << 4;
-    QTest::newRow("unknown data") << Head + "\"a\"=str:\"x\"\n" << 4;
-    QTest::newRow("not UTF-8") << Head + "\"a\"=\"\xff\"\n" << 4;
-    QTest::newRow("stray line") << Head + "\"a\"=\"1\"\n\nhello\n" << 6;
-    QTest::newRow("garbage in another key's section")
-        << Head + "\"a\"=\"1\"\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"b\"=dword:xyz\n"
-        << 7;
+    // clang-format off
+    QTest::newRow("torn in the first line")                  << QByteArray("Windows Registry Ed")                                               << 1;
+    QTest::newRow("no first line")                           << QByteArray("[HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel]\n")                 << 1;
+    QTest::newRow("old format")                              << QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel]\n")     << 1;
+    QTest::newRow("torn in a section name")                  << QByteArray("Windows Registry Editor Version 5.00\n\n[HKEY_CURR")                << 3;
+    QTest::newRow("torn in a text")                          << Head + "\"dataOT\"=\"1\"\n\"tmTest\"=\"60"                                      << 5;
+    QTest::newRow("torn in a name")                          << Head + "\"tmTe"                                                                 << 4;
+    QTest::newRow("torn after a continuation")               << Head + "\"b\"=hex:01,02,\\\n"                                                   << 4;
+    QTest::newRow("torn after the indent of a continuation") << Head + "\"b\"=hex:01,02,\\\n  \n"                                               << 5;
+    QTest::newRow("bad byte on a continuation line")         << Head + "\"b\"=hex:01,\\\n  02,xx\n\"c\"=\"1\"\n"                                << 5;
+    QTest::newRow("value before any section")                << QByteArray("Windows Registry Editor Version 5.00\n\n\"a\"=\"1\"\n")             << 3;
+    QTest::newRow("no equals sign")                          << Head + "\"a\" \"1\"\n"                                                          << 4;
+    QTest::newRow("dword with nine digits")                  << Head + "\"a\"=dword:000000001\n"                                                << 4;
+    QTest::newRow("dword without digits")                    << Head + "\"a\"=dword:\n"                                                         << 4;
+    QTest::newRow("bad hex byte")                            << Head + "\"a\"=hex:01,zz\n"                                                      << 4;
+    QTest::newRow("trailing comma")                          << Head + "\"a\"=hex:01,\n"                                                        << 4;
+    QTest::newRow("bad type number")                         << Head + "\"a\"=hex(g):01\n"                                                      << 4;
+    QTest::newRow("unknown escape in a text")                << Head + "\"a\"=\"C:\\temp\"\n"                                                   << 4;
+    QTest::newRow("text after the closing quote")            << Head + "\"a\"=\"1\"x\n"                                                         << 4;
+    QTest::newRow("unknown data")                            << Head + "\"a\"=str:\"x\"\n"                                                      << 4;
+    QTest::newRow("not UTF-8")                               << Head + "\"a\"=\"\xff\"\n"                                                       << 4;
+    QTest::newRow("stray line")                              << Head + "\"a\"=\"1\"\n\nhello\n"                                                 << 6;
+    QTest::newRow("garbage in another key's section")        << Head + "\"a\"=\"1\"\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"b\"=dword:xyz\n" << 7;
+    // clang-format on
 }
 
 void TestRegistry::unparsableFileIsReportedAndKept()

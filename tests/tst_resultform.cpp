@@ -84,16 +84,12 @@ void TestResultForm::resultLines_data()
     QTest::addColumn<int>("speedKind");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("keystroke drill") << 135 << 96 << 600u << 1
-                                     << QStringList{"速度: 135/分", "正确率: 96%", "时间: 600秒",
-                                                    "击键速度还可以,继续努力!"};
-    QTest::newRow("word drill") << 110 << 100 << 300u << 2
-                                << QStringList{"速度: 110/分", "正确率: 100%", "时间: 300秒", "单词速度很棒,继续发扬!"};
-    QTest::newRow("nothing confirmed") << 40 << 0 << 0u << 1
-                                       << QStringList{"速度: 40/分", "正确率: 0%", "时间: 0秒", "正确率太差!"};
-    QTest::newRow("figures in full") << -7 << 90 << 4294967295u << 2
-                                     << QStringList{"速度: -7/分", "正确率: 90%", "时间: 4294967295秒",
-                                                    "单词速度太慢了,赶快练吧!"};
+    // clang-format off
+    QTest::newRow("keystroke drill")   << 135 << 96  << 600u        << 1 << QStringList{"速度: 135/分", "正确率: 96%", "时间: 600秒", "击键速度还可以,继续努力!"};
+    QTest::newRow("word drill")        << 110 << 100 << 300u        << 2 << QStringList{"速度: 110/分", "正确率: 100%", "时间: 300秒", "单词速度很棒,继续发扬!"};
+    QTest::newRow("nothing confirmed") << 40  << 0   << 0u          << 1 << QStringList{"速度: 40/分", "正确率: 0%", "时间: 0秒", "正确率太差!"};
+    QTest::newRow("figures in full")   << -7  << 90  << 4294967295u << 2 << QStringList{"速度: -7/分", "正确率: 90%", "时间: 4294967295秒", "单词速度太慢了,赶快练吧!"};
+    // clang-format on
 }
 
 void TestResultForm::resultLines()

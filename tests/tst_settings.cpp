@@ -127,18 +127,12 @@ void TestSettings::formatAndSpeedSelectTheirOptions_data()
     QTest::addColumn<QString>("formatButton");
     QTest::addColumn<QString>("speedButton");
 
-    QTest::newRow("format 4, word speed") << "4"
-                                          << "2" << 4 << 2 << "rbAllNumWithDot5"
-                                          << "rbWordSpeed";
-    QTest::newRow("format 5, keystroke speed") << "5"
-                                               << "1" << 5 << 1 << "rbPartNumWithDot5"
-                                               << "rbClickSpeed";
-    QTest::newRow("format 0 and speed 3 change nothing") << "0"
-                                                         << "3" << 2 << 2 << "rbPartNumWithDot"
-                                                         << "rbWordSpeed";
-    QTest::newRow("format 6 changes nothing") << "6"
-                                              << "1" << 2 << 1 << "rbPartNumWithDot"
-                                              << "rbClickSpeed";
+    // clang-format off
+    QTest::newRow("format 4, word speed")                << "4" << "2" << 4 << 2 << "rbAllNumWithDot5"  << "rbWordSpeed";
+    QTest::newRow("format 5, keystroke speed")           << "5" << "1" << 5 << 1 << "rbPartNumWithDot5" << "rbClickSpeed";
+    QTest::newRow("format 0 and speed 3 change nothing") << "0" << "3" << 2 << 2 << "rbPartNumWithDot"  << "rbWordSpeed";
+    QTest::newRow("format 6 changes nothing")            << "6" << "1" << 2 << 1 << "rbPartNumWithDot"  << "rbClickSpeed";
+    // clang-format on
 }
 
 void TestSettings::formatAndSpeedSelectTheirOptions()
@@ -169,18 +163,12 @@ void TestSettings::badValueStopsTheStartAfterEarlierFields_data()
     QTest::addColumn<QString>("shownTestTime");
     QTest::addColumn<QString>("shownDelay");
 
-    QTest::newRow("tmTest \"abc\"") << "tmTest"
-                                    << "abc" << false << "abc"
-                                    << "before";
-    QTest::newRow("tmTest \" 30\"") << "tmTest"
-                                    << " 30" << false << " 30"
-                                    << "before";
-    QTest::newRow("tmDelay stored as a number") << "tmDelay"
-                                                << "dword:0000000a" << true << "45"
-                                                << "before";
-    QTest::newRow("tmDelay \"1e2\" is shown, then refused") << "tmDelay"
-                                                            << "1e2" << true << "45"
-                                                            << "1e2";
+    // clang-format off
+    QTest::newRow("tmTest \"abc\"")                         << "tmTest"  << "abc"            << false << "abc" << "before";
+    QTest::newRow("tmTest \" 30\"")                         << "tmTest"  << " 30"            << false << " 30" << "before";
+    QTest::newRow("tmDelay stored as a number")             << "tmDelay" << "dword:0000000a" << true  << "45"  << "before";
+    QTest::newRow("tmDelay \"1e2\" is shown, then refused") << "tmDelay" << "1e2"            << true  << "45"  << "1e2";
+    // clang-format on
 }
 
 // The start stops at the bad value: what was loaded before it stays loaded,

@@ -96,28 +96,19 @@ void TestStartup::captions_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
 
-    QTest::newRow("title") << "titleName"
-                           << "Moravel";
-    QTest::newRow("time") << "stTime"
-                          << "剩余时间:0 秒";
-    QTest::newRow("speed") << "stSpeed"
-                           << "击键速度:0 字/分";
-    QTest::newRow("rate") << "stCorrRate"
-                          << "正确率:0 %";
-    QTest::newRow("count") << "stWordNum"
-                           << "击键数:0";
-    QTest::newRow("flag") << "stFlagError"
-                          << "输入错误";
-    QTest::newRow("exercise") << "bbtnExercise"
-                              << "练习";
-    QTest::newRow("test") << "bbtnTest"
-                          << "测试";
-    QTest::newRow("options") << "bbtnOT"
-                             << "选项";
-    QTest::newRow("about") << "bbtnAbout"
-                           << "关于";
-    QTest::newRow("exit") << "bbtnExit"
-                          << "退出";
+    // clang-format off
+    QTest::newRow("title")    << "titleName"    << "Moravel";
+    QTest::newRow("time")     << "stTime"       << "剩余时间:0 秒";
+    QTest::newRow("speed")    << "stSpeed"      << "击键速度:0 字/分";
+    QTest::newRow("rate")     << "stCorrRate"   << "正确率:0 %";
+    QTest::newRow("count")    << "stWordNum"    << "击键数:0";
+    QTest::newRow("flag")     << "stFlagError"  << "输入错误";
+    QTest::newRow("exercise") << "bbtnExercise" << "练习";
+    QTest::newRow("test")     << "bbtnTest"     << "测试";
+    QTest::newRow("options")  << "bbtnOT"       << "选项";
+    QTest::newRow("about")    << "bbtnAbout"    << "关于";
+    QTest::newRow("exit")     << "bbtnExit"     << "退出";
+    // clang-format on
 }
 
 void TestStartup::captions()

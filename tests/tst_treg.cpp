@@ -42,11 +42,6 @@ QByteArray currencyLine(std::int64_t tenThousandths)
     return rawLine(std::uint64_t(tenThousandths));
 }
 
-std::unique_ptr<TReg> openSettings()
-{
-    return std::make_unique<TReg>(SettingsKeyPath, platform::RootKey::CurrentUser);
-}
-
 } // namespace
 
 class TestTReg : public QObject
@@ -81,12 +76,13 @@ void TestTReg::readValueByKind_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("0: text") << QByteArray(R"("v"="全部 600")") << 0 << "全部 600";
-    QTest::newRow("0: empty text") << QByteArray(R"("v"="")") << 0 << "";
-    QTest::newRow("0: text without data") << QByteArray(R"("v"=hex(1):)") << 0 << "";
-    QTest::newRow("0: up to the first NUL") << QByteArray(R"("v"=hex(1):61,00,00,00,62,00,00,00)") << 0 << "a";
-    QTest::newRow("0: expandable text stays unexpanded")
-        << QByteArray(R"("v"=hex(2):25,00,48,00,4f,00,4d,00,45,00,25,00,00,00)") << 0 << "%HOME%";
+    // clang-format off
+    QTest::newRow("0: text")                             << QByteArray(R"("v"="全部 600")")                                       << 0 << "全部 600";
+    QTest::newRow("0: empty text")                       << QByteArray(R"("v"="")")                                               << 0 << "";
+    QTest::newRow("0: text without data")                << QByteArray(R"("v"=hex(1):)")                                          << 0 << "";
+    QTest::newRow("0: up to the first NUL")              << QByteArray(R"("v"=hex(1):61,00,00,00,62,00,00,00)")                   << 0 << "a";
+    QTest::newRow("0: expandable text stays unexpanded") << QByteArray(R"("v"=hex(2):25,00,48,00,4f,00,4d,00,45,00,25,00,00,00)") << 0 << "%HOME%";
+    // clang-format on
 
     QTest::newRow("1: dword") << QByteArray(R"("v"=dword:0000000a)") << 1 << "10";
     QTest::newRow("1: dword with the top bit is negative") << QByteArray(R"("v"=dword:ffffff9c)") << 1 << "-100";
@@ -112,22 +108,23 @@ void TestTReg::readValueByKind_data()
     QTest::newRow("3: one is true") << QByteArray(R"("v"=dword:00000001)") << 3 << "1";
     QTest::newRow("3: any nonzero is true") << QByteArray(R"("v"=dword:80000000)") << 3 << "1";
 
-    QTest::newRow("4: noon") << doubleLine(45000.5) << 4 << TimeToStr(QTime(12, 0));
-    QTest::newRow("4: time only") << doubleLine(0.75) << 4 << TimeToStr(QTime(18, 0));
-    QTest::newRow("4: seconds") << doubleLine(45000 + (13 * 3600 + 5 * 60 + 9) / 86400.0) << 4
-                                << TimeToStr(QTime(13, 5, 9));
-    QTest::newRow("4: last second of a day") << doubleLine(86399 / 86400.0) << 4 << TimeToStr(QTime(23, 59, 59));
-    QTest::newRow("4: before 1899-12-30") << doubleLine(-1.25) << 4 << TimeToStr(QTime(6, 0));
-    QTest::newRow("4: midnight") << doubleLine(45000) << 4 << TimeToStr(QTime(0, 0));
+    // clang-format off
+    QTest::newRow("4: noon")                 << doubleLine(45000.5)                                    << 4 << TimeToStr(QTime(12, 0));
+    QTest::newRow("4: time only")            << doubleLine(0.75)                                       << 4 << TimeToStr(QTime(18, 0));
+    QTest::newRow("4: seconds")              << doubleLine(45000 + (13 * 3600 + 5 * 60 + 9) / 86400.0) << 4 << TimeToStr(QTime(13, 5, 9));
+    QTest::newRow("4: last second of a day") << doubleLine(86399 / 86400.0)                            << 4 << TimeToStr(QTime(23, 59, 59));
+    QTest::newRow("4: before 1899-12-30")    << doubleLine(-1.25)                                      << 4 << TimeToStr(QTime(6, 0));
+    QTest::newRow("4: midnight")             << doubleLine(45000)                                      << 4 << TimeToStr(QTime(0, 0));
+    // clang-format on
 
-    QTest::newRow("5: fraction") << currencyLine(125000) << 5 << "12.5";
-    QTest::newRow("5: whole") << currencyLine(30000) << 5 << "3";
-    QTest::newRow("5: smallest negative") << currencyLine(-1) << 5 << "-0.0001";
-    QTest::newRow("5: zero") << currencyLine(0) << 5 << "0";
-    QTest::newRow("5: largest") << currencyLine(std::numeric_limits<std::int64_t>::max()) << 5
-                                << "922337203685477.5807";
-    QTest::newRow("5: smallest") << currencyLine(std::numeric_limits<std::int64_t>::min()) << 5
-                                 << "-922337203685477.5808";
+    // clang-format off
+    QTest::newRow("5: fraction")          << currencyLine(125000)                                   << 5 << "12.5";
+    QTest::newRow("5: whole")             << currencyLine(30000)                                    << 5 << "3";
+    QTest::newRow("5: smallest negative") << currencyLine(-1)                                       << 5 << "-0.0001";
+    QTest::newRow("5: zero")              << currencyLine(0)                                        << 5 << "0";
+    QTest::newRow("5: largest")           << currencyLine(std::numeric_limits<std::int64_t>::max()) << 5 << "922337203685477.5807";
+    QTest::newRow("5: smallest")          << currencyLine(std::numeric_limits<std::int64_t>::min()) << 5 << "-922337203685477.5808";
+    // clang-format on
 
     QTest::newRow("6 reads nothing") << QByteArray(R"("v"="1")") << 6 << "";
     QTest::newRow("-1 reads nothing") << QByteArray(R"("v"=dword:00000001)") << -1 << "";
@@ -140,7 +137,7 @@ void TestTReg::readValueByKind()
     QFETCH(QString, text);
 
     putValues(line);
-    QCOMPARE(openSettings()->ReadValue("v", kind), text);
+    QCOMPARE(OpenSettings().ReadValue("v", kind), text);
 }
 
 void TestTReg::missingValueIsEmptyForEveryKind_data()
@@ -155,9 +152,9 @@ void TestTReg::missingValueIsEmptyForEveryKind()
     QFETCH(int, kind);
 
     putValues(R"("other"=dword:00000001)");
-    auto reg = openSettings();
-    QVERIFY(!reg->HasValue("v"));
-    const QString text = reg->ReadValue("v", kind);
+    TReg reg = OpenSettings();
+    QVERIFY(!reg.HasValue("v"));
+    const QString text = reg.ReadValue("v", kind);
     QVERIFY(text.isEmpty());
 }
 
@@ -182,10 +179,10 @@ void TestTReg::wrongTypeForTheKindFails()
     QFETCH(int, kind);
 
     putValues(line);
-    auto reg = openSettings();
-    QVERIFY(reg->HasValue("tmDelay"));
+    TReg reg = OpenSettings();
+    QVERIFY(reg.HasValue("tmDelay"));
     try {
-        reg->ReadValue("tmDelay", kind);
+        reg.ReadValue("tmDelay", kind);
         QFAIL("read succeeded");
     } catch (const ERegistryException &error) {
         QCOMPARE(QString::fromUtf8(error.what()), "注册表值 \"tmDelay\" 的数据类型不正确");
@@ -195,7 +192,7 @@ void TestTReg::wrongTypeForTheKindFails()
 void TestTReg::dateTimeThatIsNoNumberFails()
 {
     putValues(doubleLine(std::numeric_limits<double>::quiet_NaN()));
-    QVERIFY_THROWS_EXCEPTION(EConvertError, openSettings()->ReadValue("v", 4));
+    QVERIFY_THROWS_EXCEPTION(EConvertError, OpenSettings().ReadValue("v", 4));
 }
 
 void TestTReg::writeValueReplacesAnyType_data()
@@ -214,33 +211,33 @@ void TestTReg::writeValueReplacesAnyType()
     QFETCH(QByteArray, line);
 
     putValues("\"dataOT\"=\"2\"\n" + line + "\n\"tmDelay\"=\"100\"");
-    openSettings()->WriteValue("tmTest", "九十");
-    QCOMPARE(openSettings()->ReadValue("tmTest", 0), "九十");
+    OpenSettings().WriteValue("tmTest", "九十");
+    QCOMPARE(OpenSettings().ReadValue("tmTest", 0), "九十");
     QCOMPARE(readOptionsFile(), Head + "\"dataOT\"=\"2\"\n\"tmTest\"=\"九十\"\n\"tmDelay\"=\"100\"\n");
 }
 
 void TestTReg::nestedObjectsSeeEachOthersWrites()
 {
-    TReg outer(SettingsKeyPath, platform::RootKey::CurrentUser);
+    TReg outer = OpenSettings();
     QCOMPARE(outer.ReadValue("isFirstUse", 0), "");
     {
-        TReg inner(SettingsKeyPath, platform::RootKey::CurrentUser);
+        TReg inner = OpenSettings();
         inner.WriteValue("dataOT", "1");
         inner.WriteValue("isFirstUse", "false");
         QCOMPARE(outer.ReadValue("isFirstUse", 0), "false");
     }
     outer.WriteValue("tmTest", "a\nb");
-    QCOMPARE(openSettings()->ReadValue("dataOT", 0), "1");
-    QCOMPARE(openSettings()->ReadValue("tmTest", 0), "a\nb");
+    QCOMPARE(OpenSettings().ReadValue("dataOT", 0), "1");
+    QCOMPARE(OpenSettings().ReadValue("tmTest", 0), "a\nb");
 }
 
 void TestTReg::unparsableFileFailsEveryRead()
 {
     putValues("\"dataOT\"=\"1\"\n\"tmTest\"=\"60");
-    auto reg = openSettings();
+    TReg reg = OpenSettings();
     for (int kind : {0, 6}) {
         try {
-            reg->ReadValue("dataOT", kind);
+            reg.ReadValue("dataOT", kind);
             QFAIL("read succeeded");
         } catch (const ERegistryException &error) {
             QVERIFY2(QString::fromUtf8(error.what()).contains(" 第 5 行: "), error.what());
@@ -257,7 +254,7 @@ void TestTReg::folderThatCannotBeMadeFailsTheFirstWrite()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     qputenv("XDG_CONFIG_HOME", (base + "/file/config").toUtf8());
 
-    TReg reg(SettingsKeyPath, platform::RootKey::CurrentUser);
+    TReg reg = OpenSettings();
     QVERIFY(!reg.HasValue("isFirstUse"));
     for (int kind = 0; kind <= 5; ++kind)
         QCOMPARE(reg.ReadValue("isFirstUse", kind), "");

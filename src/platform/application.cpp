@@ -14,10 +14,7 @@ const QString BoxTitle = QStringLiteral("Moravel");
 
 void ShowException(const std::exception &error)
 {
-    QString message = QString::fromUtf8(error.what());
-    if (message == QLatin1String("std::exception"))
-        message.clear(); // a foreign object thrown: shown with an empty message
-    QMessageBox::critical(QApplication::activeWindow(), BoxTitle, message);
+    QMessageBox::critical(QApplication::activeWindow(), BoxTitle, QString::fromUtf8(error.what()));
 }
 
 void ShowMessage(const QString &text)

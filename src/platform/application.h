@@ -4,6 +4,8 @@
 // entry point that Qt calls, the standard error box, the simple message box,
 // the request to quit, and the fonts that stand in for the designed faces.
 
+#include "exception.h"
+
 #include <QFont>
 #include <QString>
 
@@ -17,9 +19,11 @@ namespace Application {
 // The standard error box: a modal critical message box with the message.
 void ShowException(const std::exception &error);
 
-// Runs one handler. A failure shows the standard error box; the handler's
-// remaining steps are skipped and the program goes on. Exceptions never
-// unwind through Qt's own code.
+// Runs one handler (or the whole program, from main). A failure shows the
+// standard error box; the handler's remaining steps are skipped and the
+// program goes on. Anything thrown that is not a std::exception is shown as
+// an Exception with an empty message. Exceptions never unwind through Qt's
+// own code.
 template <typename Handler> void Guard(Handler &&handler)
 {
     try {
@@ -27,7 +31,7 @@ template <typename Handler> void Guard(Handler &&handler)
     } catch (const std::exception &error) {
         ShowException(error);
     } catch (...) {
-        ShowException(std::exception());
+        ShowException(Exception(std::string()));
     }
 }
 

@@ -278,6 +278,13 @@ SignificantDigits RoundTo15Digits(double value)
     return number;
 }
 
+QString NonFiniteText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+}
+
 QString PlainDecimalText(const SignificantDigits &number, const QString &decimalSeparator)
 {
     if (number.digits.empty())

@@ -37,6 +37,9 @@ struct SignificantDigits
 };
 SignificantDigits RoundTo15Digits(double value);
 
+// How the program writes a value that is not finite: "NAN", "INF", "-INF".
+QString NonFiniteText(double value);
+
 // Those digits in plain decimal notation, without an exponent and without a
 // separator when no fraction follows: "0.00025", "42", "-3.7".
 QString PlainDecimalText(const SignificantDigits &number, const QString &decimalSeparator);

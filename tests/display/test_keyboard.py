@@ -1,0 +1,366 @@
+#!/usr/bin/env python3
+"""Moravel at a real keyboard: real X key presses by keycode, keyboard
+layouts switched with setxkbmap, the program run in several locales.
+
+Run one scenario by name, all of them without arguments, or list them:
+
+    test_keyboard.py keypad_decimal_in_de_DE
+    test_keyboard.py --list
+
+The program is $MORAVEL_PROGRAM when set, else $MORAVEL_BUILT_PROGRAM (set
+by CTest). With MORAVEL_SHOTS set to a folder, the resize scenario saves the
+main window there at each size.
+"""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+from harness import DEFAULT_OPTIONS, Moravel, Session, grab, wait_for, write_options, write_png
+
+PROGRAM = os.environ.get("MORAVEL_PROGRAM") or os.environ.get("MORAVEL_BUILT_PROGRAM")
+
+# The keypad's decimal key has this keycode whatever the layout; the layout
+# decides whether it types "." or ",".
+KEYPAD_DECIMAL = 91
+KEYPAD_DIGITS = {"0": 90, "1": 87, "2": 88, "3": 89, "4": 83, "5": 84, "6": 85, "7": 79, "8": 80, "9": 81}
+KEYPAD_ENTER = 104
+
+# Locale × keyboard layout: "us" and "fr" put "." on the keypad's decimal
+# key, "de" puts ",".
+PAIRINGS = {
+    "C.UTF-8": ("us", "de"),
+    "de_DE.UTF-8": ("us", "de"),
+    "fr_FR.UTF-8": ("fr", "de"),
+    "zh_CN.UTF-8": ("us", "de"),
+}
+
+
+def start(session, locale="C.UTF-8", **options):
+    """Starts Moravel in the locale with a fresh options folder holding the
+    options (over the defaults)."""
+    config_home = tempfile.mkdtemp(prefix="config-", dir=session.folder)
+    write_options(config_home, **dict(DEFAULT_OPTIONS, **options))
+    return Moravel(session, PROGRAM, config_home, locale=locale)
+
+
+def choose(moravel, choice):
+    chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
+    # A click moves the pointer with --sync, which waits forever for a move
+    # to where the pointer already is (the same chooser's choice again).
+    moravel.session.x("xdotool", "mousemove", "0", "0")
+    moravel.click(moravel.find("radio button", choice, root=chooser))
+    wait_for("the chooser to close", lambda: moravel.find("dialog", "Moravel") is None)
+
+
+def start_test(session, locale="C.UTF-8", **options):
+    moravel = start(session, locale, **options)
+    choose(moravel, "测试")
+    wait_for("a row of targets", lambda: all(moravel.targets()))
+    wait_for("the focus in the first entry box", lambda: moravel.is_focused(moravel.box("输入 1")))
+    return moravel
+
+
+def stop(moravel):
+    moravel.session.close_window("Moravel")
+    moravel.wait_exit()
+
+
+def main_window(moravel):
+    return moravel.find("filler", "Moravel")
+
+
+def keypad_codes(text):
+    """Keycodes that type text on the keypad: digits, the decimal key for
+    either separator, and keypad Enter for a line feed."""
+    codes = []
+    for c in text:
+        if c in ".,":
+            codes.append(KEYPAD_DECIMAL)
+        elif c == "\n":
+            codes.append(KEYPAD_ENTER)
+        else:
+            codes.append(KEYPAD_DIGITS[c])
+    return [str(code) for code in codes]
+
+
+def use_layout(session, layout):
+    session.x("setxkbmap", "-layout", layout)
+    session.switch_num_lock_on()
+
+
+def label_number(moravel, prefix):
+    text = moravel.label_text(prefix)
+    match = re.fullmatch(re.escape(prefix) + r"(\d+).*", text or "")
+    assert match, f"{prefix} reads {text!r}"
+    return int(match.group(1))
+
+
+# ---- The keypad's decimal key ------------------------------------------------
+
+
+def type_decimal_row(session, locale, layout):
+    """Types the first row of decimals on the keypad, in the locale with the
+    layout; returns what was seen."""
+    use_layout(session, layout)
+    moravel = start_test(session, locale, dataOT="3", tmDelay="0")
+    row = moravel.targets()
+    separators = {c for target in row for c in target if not c.isdigit()}
+    assert len(separators) == 1, f"targets {row}"
+    separator = separators.pop()
+
+    # The first number up to its decimal key, to see what that key put in.
+    whole = row[0].split(separator)[0]
+    moravel.keys(*keypad_codes(whole + separator))
+    wait_for("the decimal key in the box", lambda: len(moravel.entries()[0]) == len(whole) + 1)
+    typed = moravel.entries()[0][-1]
+    rest = row[0][len(whole) + 1:] + "\n" + "".join(target + "\n" for target in row[1:])
+    moravel.keys(*keypad_codes(rest))
+    wait_for("a new row", lambda: moravel.targets() != row and all(moravel.targets()))
+
+    seen = dict(locale=locale, layout=layout, shown=separator, typed=typed,
+                rate=label_number(moravel, "正确率:"), keys=label_number(moravel, "击键数:"))
+    # Every key but the first of an entry counts, Enter included: the decimal
+    # key is one key.
+    seen["keys_expected"] = sum(len(target) for target in row)
+    stop(moravel)
+    print(f"{locale:12} {layout:3} separator shown {seen['shown']!r}, keypad key put {seen['typed']!r}, "
+          f"correct rate {seen['rate']}%, keys {seen['keys']} of {seen['keys_expected']}")
+    return seen
+
+
+def keypad_decimal_scenario(locale):
+    def scenario(session):
+        seen = [type_decimal_row(session, locale, layout) for layout in PAIRINGS[locale]]
+        for row in seen:
+            assert row["typed"] == row["shown"], row
+            assert row["rate"] == 100, row
+            assert row["keys"] == row["keys_expected"], row
+
+    return scenario
+
+
+# ---- Typed lengths, Enter on buttons, Ctrl+Tab -------------------------------
+
+
+def open_time_dialog(moravel, choice_or_button):
+    if choice_or_button == "chooser":
+        choose(moravel, "练习")
+    else:
+        moravel.click(moravel.find("push button", "练习", root=main_window(moravel)))
+    return moravel.wait("the time dialog", "dialog", "时间设置")
+
+
+def type_length(moravel, dialog, keys):
+    """Puts the focus in the length box, selects its text and types keys on
+    the main keyboard, then Return."""
+    box = moravel.find("combo box", root=dialog)
+    moravel.click(box)
+    wait_for("the length box focused", lambda: moravel.find("text", root=dialog) is not None
+             and moravel.is_focused(moravel.find("text", root=dialog)))
+    moravel.keys("ctrl+a", *keys, "Return")
+
+
+def scenario_typed_length_is_the_exercise_length(session):
+    moravel = start(session)
+    dialog = open_time_dialog(moravel, "chooser")
+    for keys, seconds in ((["3", "0"], 30), (["5"], 5), (["1", "5"], 15)):
+        type_length(moravel, dialog, keys)
+        wait_for("the time dialog to close", lambda: moravel.find("dialog", "时间设置") is None)
+        left = wait_for("the time left", lambda: moravel.label_text("剩余时间:"))
+        # The first second of the exercise may already have passed.
+        assert left in (f"剩余时间:{seconds} 秒", f"剩余时间:{seconds - 1} 秒"), f"typed {keys}: {left}"
+        if seconds != 15:
+            dialog = open_time_dialog(moravel, "button")
+
+
+def scenario_enter_presses_the_focused_button(session):
+    moravel = start_test(session)
+    window = main_window(moravel)
+    about = moravel.find("push button", "关于", root=window)
+    # From the first entry box the tab order runs through the buttons:
+    # 练习, 测试, 选项, 退出, 关于.
+    moravel.keys(*["Tab"] * 5)
+    wait_for("the focus on 关于", lambda: moravel.is_focused(about))
+    for enter in ("Return", str(KEYPAD_ENTER)):
+        moravel.keys(enter)
+        moravel.wait(f"the About box from {enter}", "dialog", "关于")
+        session.close_window("关于")
+        wait_for("the About box to close", lambda: moravel.find("dialog", "关于") is None)
+        # Without a window manager nobody gives the main window the focus back.
+        session.x("xdotool", "windowfocus", "--sync", str(x_window(session, "Moravel")))
+        wait_for("the focus back on 关于", lambda: moravel.is_focused(about))
+    # The entry boxes keep their own Enter: the first target is still there.
+    assert all(moravel.targets())
+
+
+def scenario_ctrl_tab_reaches_the_entry_box(session):
+    moravel = start_test(session)
+    first = moravel.box("输入 1")
+    moravel.keys(*keypad_codes("4"))
+    wait_for("the digit in the box", lambda: moravel.entries()[0] == "4")
+    moravel.wait_label("击键数:0")  # the first key of an entry does not count
+    # Every key counts while the box holds text, the modifiers too.
+    moravel.keys("ctrl+Tab")
+    moravel.wait_label("击键数:2")
+    moravel.keys("ctrl+shift+Tab")
+    moravel.wait_label("击键数:5")
+    assert moravel.is_focused(first)
+    # Shift+Tab moves the focus, and only its Shift counts.
+    moravel.keys("shift+Tab")
+    wait_for("the focus in the second box", lambda: moravel.is_focused(moravel.box("输入 2")))
+    moravel.wait_label("击键数:6")
+    time.sleep(0.3)
+    assert moravel.label_text("击键数:") == "击键数:6"
+    assert moravel.entries()[0] == "4"
+
+
+# ---- Qt's own texts ----------------------------------------------------------
+
+
+def message_box_button(session, locale):
+    moravel = start(session, locale)
+    dialog = open_time_dialog(moravel, "chooser")
+    type_length(moravel, dialog, ["a", "b", "c"])
+    message = moravel.wait_label("请确定你的输入是否合法!")
+    box = message.parent
+    while box is not None and box.getRoleName() not in ("dialog", "alert"):
+        box = box.parent
+    assert box is not None, "the message is in no box"
+    buttons = [node.name for node in moravel.nodes(box) if node.getRoleName() == "push button"]
+    moravel.process.terminate()
+    moravel.wait_exit()
+    print(f"{locale:12} the message box's button reads {buttons}")
+    return buttons
+
+
+def scenario_standard_buttons_in_the_desktop_language(session):
+    assert message_box_button(session, "zh_CN.UTF-8") == ["确定"]
+    assert message_box_button(session, "C.UTF-8") == ["OK"]
+
+
+# ---- The window's strips follow its size -------------------------------------
+
+STRIP_COLOUR = (242, 253, 251)  # title strip and button bar
+DRILL_COLOUR = (183, 191, 211)
+
+
+def pixel(session, x, y):
+    return tuple(grab(session.env["DISPLAY"], x, y, 1, 1))
+
+
+def x_window(session, title):
+    """The mapped top-level window of that title."""
+    from Xlib import X, display
+
+    screen = display.Display(session.env["DISPLAY"])
+    try:
+        net_wm_name = screen.intern_atom("_NET_WM_NAME")
+        utf8 = screen.intern_atom("UTF8_STRING")
+        for window in screen.screen().root.query_tree().children:
+            name = window.get_full_property(net_wm_name, utf8)
+            if name and name.value.decode() == title and window.get_attributes().map_state == X.IsViewable:
+                return window.id
+    finally:
+        screen.close()
+    raise AssertionError(f"no window {title!r}")
+
+
+def scenario_strips_follow_the_window_size(session):
+    moravel = start_test(session)
+    window = main_window(moravel)
+    wx, wy, width, height = moravel.extents(window)
+    assert (width, height) == (577, 382), (width, height)
+
+    def places():
+        """Where the controls sit, relative to the window."""
+        found = {}
+        for node in moravel.nodes(window):
+            role = node.getRoleName()
+            if role in ("push button", "text") or (role == "label" and ":" in node.name):
+                x, y, w, h = moravel.extents(node)
+                # A status text keeps its place while its figure changes.
+                found[node.name.split(":")[0]] = (x - wx, y - wy) if role == "label" else (x - wx, y - wy, w, h)
+        return found
+
+    designed = places()
+    title = moravel.find("label", "Moravel", root=window)
+    wid = str(x_window(session, "Moravel"))
+    shots = os.environ.get("MORAVEL_SHOTS")
+    for size in ((700, 470), (440, 350)):
+        session.x("xdotool", "windowsize", "--sync", wid, *map(str, size))
+        wait_for(f"the window at {size}", lambda: moravel.extents(window)[2:] == size)
+        time.sleep(0.3)  # let it paint
+        w, h = size
+        # The title strip spans the window, the button bar fills it to the
+        # bottom, the drill area keeps its height.
+        assert moravel.extents(title)[2] == w - 2, moravel.extents(title)
+        # Right edge: title strip, drill area, button bar above its buttons;
+        # then the bottom corners.
+        for x, y, colour in ((w - 4, 20, STRIP_COLOUR), (w - 4, 200, DRILL_COLOUR), (w - 4, 337, STRIP_COLOUR),
+                             (w - 4, h - 4, STRIP_COLOUR), (20, h - 4, STRIP_COLOUR)):
+            assert pixel(session, wx + x, wy + y) == colour, f"at {w}x{h}: ({x}, {y}) {pixel(session, wx + x, wy + y)}"
+        now = places()
+        for name, place in designed.items():
+            if place[0] < w and place[1] < h:  # not cut off by the smaller window
+                assert now.get(name) == place, f"{name} moved from {place} to {now.get(name)}"
+        if shots:
+            path = os.path.join(shots, f"main-{w}x{h}.png")
+            write_png(path, grab(session.env["DISPLAY"], wx, wy, w, h), w, h)
+
+
+SCENARIOS = {f"keypad_decimal_in_{locale.split('.')[0]}": keypad_decimal_scenario(locale) for locale in PAIRINGS}
+SCENARIOS.update({name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")})
+
+# A scenario ends itself well before CTest's limit, so that its session is
+# closed and no process of it is left behind.
+SCENARIO_LIMIT = 45
+
+
+def give_up(signum, frame):
+    raise AssertionError(f"stopped by signal {signum} (a scenario may take {SCENARIO_LIMIT} s)")
+
+
+def run(name):
+    began = time.monotonic()
+    signal.signal(signal.SIGALRM, give_up)
+    signal.signal(signal.SIGTERM, give_up)
+    signal.alarm(SCENARIO_LIMIT)
+    try:
+        with Session() as session:
+            try:
+                SCENARIOS[name](session)
+            except BaseException:
+                traceback.print_exc()
+                print(f"--- Moravel's output:\n{session.log('moravel')}", file=sys.stderr)
+                raise
+    except Exception as error:
+        print(f"FAIL {name} ({time.monotonic() - began:.1f} s): {type(error).__name__}: {error}")
+        return False
+    print(f"PASS {name} ({time.monotonic() - began:.1f} s)")
+    return True
+
+
+def main(names):
+    if names == ["--list"]:
+        print("\n".join(SCENARIOS))
+        return 0
+    if not PROGRAM:
+        sys.exit("set MORAVEL_PROGRAM to the program to test")
+    if len(names) == 1:
+        return 0 if run(names[0]) else 1
+    # The accessibility library keeps to the buses it met first, so each
+    # scenario runs in a process of its own.
+    failed = [name for name in names or SCENARIOS
+              if subprocess.run([sys.executable, __file__, name], timeout=120).returncode != 0]
+    print("failed: " + " ".join(failed) if failed else "all passed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
