@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/exception.h"
+#include "platform/littleendian.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,10 +23,7 @@ namespace {
 // double, date-time and currency reads expect them.
 std::uint64_t bitsOf(const std::vector<std::uint8_t> &bytes)
 {
-    std::uint64_t bits = 0;
-    for (auto i = bytes.rbegin(); i != bytes.rend(); ++i)
-        bits = bits << 8 | *i;
-    return bits;
+    return platform::loadLittleEndian(bytes.data(), bytes.size());
 }
 
 // General form with up to 15 significant digits: plain decimal from 0.00001 up

@@ -60,7 +60,8 @@ void TestKeyboard::initTestCase()
     frmMain->show();
     frmMain->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frmMain));
-    QTRY_VERIFY(frmMain->findChild<QLabel *>("stFlagError")->isHidden()); // the first activation has run
+    // The first activation has run once the status texts are refreshed.
+    QTRY_COMPARE(frmMain->findChild<QLabel *>("stCorrRate")->text(), QStringLiteral("正确率:0%"));
 }
 
 void TestKeyboard::init()

@@ -6,7 +6,8 @@
 // backend over the native Windows registry can sit behind the same interface.
 //
 // The Linux backend keeps each key in a text file in the notation of a
-// Windows registry export, under $XDG_CONFIG_HOME (see registry_file.cpp).
+// Windows registry export (registry_notation.h), under $XDG_CONFIG_HOME
+// (registry_file.cpp: where the file lives, the lock, the saving).
 //
 // Texts are UTF-8. Failures are ERegistryException with a Chinese message:
 // a value of another type than a read expects names the value; anything

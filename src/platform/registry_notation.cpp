@@ -1,0 +1,429 @@
+#include "registry_notation.h"
+
+#include "littleendian.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace platform::notation {
+namespace {
+
+const QByteArray FileHeader = "Windows Registry Editor Version 5.00";
+const QByteArray Utf8Bom = "\xEF\xBB\xBF";
+const QByteArray Utf16Bom = "\xFF\xFE";
+// Hex lists are wrapped like regedit's: lines of at most 80 characters.
+constexpr qsizetype HexLineWidth = 80;
+
+constexpr std::uint32_t StringType = 1, BinaryType = 3, DwordType = 4;
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+bool isHexNumber(const QString &text, qsizetype maxDigits)
+{
+    if (text.isEmpty() || text.size() > maxDigits)
+        return false;
+    for (QChar c : text)
+        if (!isHexDigit(c))
+            return false;
+    return true;
+}
+
+// A UTF-16LE file (after its byte-order mark) as UTF-8, which the rest of the
+// parser reads. Only whole, paired units convert back to the same bytes.
+QByteArray utf8OfUtf16(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size() / 2);
+    int line = 1;
+    for (qsizetype i = 0; i < bytes.size(); i += 2) {
+        if (i + 1 == bytes.size())
+            throw ParseError{line, QStringLiteral("不是有效的 UTF-16 文本: 字节数为奇数")};
+        text += QChar(char16_t(loadLittleEndian(bytes.constData() + i, 2)));
+        if (text.back() == u'\n')
+            ++line;
+    }
+    if (!QStringView(text).isValidUtf16()) {
+        // Name the line of the first lone surrogate.
+        for (qsizetype i = 0, at = 1; i < text.size(); ++i) {
+            if (text[i] == u'\n')
+                ++at;
+            const bool paired = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+            if (paired)
+                ++i;
+            else if (text[i].isSurrogate())
+                throw ParseError{int(at), QStringLiteral("不是有效的 UTF-16 文本")};
+        }
+    }
+    return text.toUtf8();
+}
+
+QByteArray utf16OfUtf8(const QByteArray &bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    QByteArray out = Utf16Bom;
+    out.resize(Utf16Bom.size() + text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        storeLittleEndian(text[i].unicode(), out.data() + Utf16Bom.size() + 2 * i, 2);
+    return out;
+}
+
+} // namespace
+
+QByteArray stringData(const QString &text)
+{
+    QByteArray data((text.size() + 1) * 2, '\0');
+    for (qsizetype i = 0; i < text.size(); ++i)
+        storeLittleEndian(text[i].unicode(), data.data() + 2 * i, 2);
+    return data;
+}
+
+QString textOfStringData(const QByteArray &data)
+{
+    QString text;
+    for (qsizetype i = 0; i + 1 < data.size(); i += 2) {
+        const auto unit = char16_t(loadLittleEndian(data.constData() + i, 2));
+        if (unit == 0)
+            break;
+        text += QChar(unit);
+    }
+    return text;
+}
+
+// ---- reading -------------------------------------------------------------------
+
+class Parser
+{
+public:
+    using Item = Document::Item;
+    using ItemKind = Document::ItemKind;
+
+    Parser(const QByteArray &bytes, const QString &section) : m_section(section)
+    {
+        m_lines = bytes.split('\n');
+        if (bytes.endsWith('\n'))
+            m_lines.removeLast();
+    }
+
+    void parse(Document &doc)
+    {
+        doc.m_crlf = m_lines.first().endsWith('\r');
+        QByteArray first = m_lines.first();
+        if (first.startsWith(Utf8Bom))
+            first.remove(0, Utf8Bom.size());
+        if (text(first, 0).trimmed() != QLatin1String(FileHeader))
+            throw ParseError{1, QStringLiteral("第一行应为 \"%1\"").arg(QLatin1String(FileHeader))};
+        doc.m_items.push_back(Item{ItemKind::Verbatim, {m_lines.first()}, false, {}});
+
+        bool inSection = false, inOurs = false;
+        for (m_at = 1; m_at < m_lines.size(); ++m_at) {
+            const QString line = text(m_lines[m_at], m_at).trimmed();
+            Item item;
+            item.lines = {m_lines[m_at]};
+            if (line.isEmpty() || line.startsWith(u';')) {
+                item.kind = ItemKind::Verbatim;
+            } else if (line.startsWith(u'[')) {
+                if (!line.endsWith(u']'))
+                    error(QStringLiteral("项名缺少结尾的 \"]\""));
+                item.kind = ItemKind::Section;
+                item.ours = sameName(line.mid(1, line.size() - 2), m_section);
+                inSection = true;
+                inOurs = item.ours;
+            } else if (line.startsWith(u'"') || line.startsWith(u'@')) {
+                if (!inSection)
+                    error(QStringLiteral("值不在任何项之下"));
+                item.kind = ItemKind::Value;
+                item.ours = inOurs;
+                parseValue(line, item);
+            } else {
+                error(QStringLiteral("无法识别这一行"));
+            }
+            doc.m_items.push_back(std::move(item));
+        }
+    }
+
+private:
+    QString text(const QByteArray &line, qsizetype index) const
+    {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString result = decoder(line);
+        if (decoder.hasError())
+            throw ParseError{int(index) + 1, QStringLiteral("不是有效的 UTF-8 文本")};
+        if (result.endsWith(u'\r'))
+            result.chop(1);
+        return result;
+    }
+
+    [[noreturn]] void error(const QString &reason) const { throw ParseError{int(m_at) + 1, reason}; }
+
+    // Reads a quoted text starting at `pos` (on the opening quote); returns the
+    // position after the closing quote.
+    qsizetype quotedText(const QString &line, qsizetype pos, QString &out, const QString &what) const
+    {
+        for (++pos; pos < line.size(); ++pos) {
+            const QChar c = line[pos];
+            if (c == u'"')
+                return pos + 1;
+            if (c == u'\\') {
+                if (pos + 1 < line.size() && (line[pos + 1] == u'\\' || line[pos + 1] == u'"')) {
+                    out += line[++pos];
+                    continue;
+                }
+                error(QStringLiteral("%1中有无效的转义 \"%2\"").arg(what, line.mid(pos, 2)));
+            }
+            out += c;
+        }
+        error(QStringLiteral("%1缺少结尾的引号").arg(what));
+    }
+
+    void parseValue(const QString &line, Item &item)
+    {
+        Value &value = item.value;
+        qsizetype pos = 1;
+        if (line.startsWith(u'"'))
+            pos = quotedText(line, 0, value.name, QStringLiteral("值名称"));
+        while (pos < line.size() && line[pos].isSpace())
+            ++pos;
+        if (pos >= line.size() || line[pos] != u'=')
+            error(QStringLiteral("值名称后缺少 \"=\""));
+        const QString rest = line.mid(pos + 1).trimmed();
+
+        if (rest.startsWith(u'"')) {
+            QString text;
+            const qsizetype end = quotedText(rest, 0, text, QStringLiteral("字符串"));
+            if (end != rest.size())
+                error(QStringLiteral("字符串后有多余的字符"));
+            value.type = StringType;
+            value.data = stringData(text);
+        } else if (rest.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
+            const QString digits = rest.mid(6);
+            if (!isHexNumber(digits, 8))
+                error(QStringLiteral("无效的 dword 数据 \"%1\"").arg(digits));
+            value.type = DwordType;
+            value.data = QByteArray(4, '\0');
+            storeLittleEndian(digits.toUInt(nullptr, 16), value.data.data(), 4);
+        } else if (rest.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
+            const qsizetype colon = rest.indexOf(u':');
+            const QString tag = rest.left(colon).mid(3);
+            if (colon < 0 || (!tag.isEmpty() && !(tag.startsWith(u'(') && tag.endsWith(u')'))))
+                error(QStringLiteral("无法识别的数据类型"));
+            if (tag.isEmpty()) {
+                value.type = BinaryType;
+            } else {
+                const QString number = tag.mid(1, tag.size() - 2);
+                if (!isHexNumber(number, 8))
+                    error(QStringLiteral("无效的数据类型 \"hex%1\"").arg(tag));
+                value.type = number.toUInt(nullptr, 16);
+            }
+            hexList(rest.mid(colon + 1), item);
+        } else {
+            error(QStringLiteral("无法识别的数据"));
+        }
+    }
+
+    // Bytes separated by commas; a line that ends in '\' goes on in the next.
+    void hexList(QString piece, Item &item)
+    {
+        for (bool continued = false;; continued = true) {
+            piece = piece.trimmed();
+            const bool goesOn = piece.endsWith(u'\\');
+            if (goesOn) {
+                piece.chop(1);
+                piece = piece.trimmed();
+                if (piece.endsWith(u','))
+                    piece.chop(1);
+            }
+            if (piece.isEmpty()) {
+                // Nothing at all is an empty list; a last line with nothing is torn.
+                if (continued && !goesOn)
+                    error(QStringLiteral("续行中缺少数据"));
+            } else {
+                for (const QString &byte : piece.split(u',')) {
+                    const QString digits = byte.trimmed();
+                    if (!isHexNumber(digits, 2))
+                        error(QStringLiteral("无效的十六进制数据 \"%1\"").arg(digits));
+                    item.value.data += char(digits.toUInt(nullptr, 16));
+                }
+            }
+            if (!goesOn)
+                return;
+            if (m_at + 1 >= m_lines.size())
+                error(QStringLiteral("数据在续行处中断"));
+            ++m_at;
+            item.lines += m_lines[m_at];
+            piece = text(m_lines[m_at], m_at);
+        }
+    }
+
+    QList<QByteArray> m_lines;
+    QString m_section;
+    qsizetype m_at = 0;
+};
+
+Document Document::parse(const QByteArray &bytes, const QString &section)
+{
+    Document doc;
+    doc.m_section = section;
+    if (bytes.isEmpty())
+        return doc;
+    QByteArray utf8 = bytes;
+    if (bytes.startsWith(Utf16Bom)) {
+        doc.m_utf16 = true;
+        utf8 = utf8OfUtf16(bytes.mid(Utf16Bom.size()));
+        // A byte-order mark alone holds nothing to lose, like an empty file;
+        // new lines end as the registry editor ends them.
+        if (utf8.isEmpty()) {
+            doc.m_crlf = true;
+            return doc;
+        }
+    }
+    Parser(utf8, section).parse(doc);
+    return doc;
+}
+
+const Value *Document::find(const QString &name) const
+{
+    const Value *found = nullptr;
+    for (const Item &item : m_items)
+        if (item.kind == ItemKind::Value && item.ours && sameName(item.value.name, name))
+            found = &item.value;
+    return found;
+}
+
+QList<QString> Document::names() const
+{
+    QList<QString> names;
+    for (const Item &item : m_items) {
+        if (item.kind != ItemKind::Value || !item.ours)
+            continue;
+        const bool seen = std::any_of(names.begin(), names.end(),
+                                      [&](const QString &name) { return sameName(name, item.value.name); });
+        if (!seen)
+            names += item.value.name;
+    }
+    return names;
+}
+
+// ---- writing -------------------------------------------------------------------
+
+namespace {
+
+QByteArray escaped(const QString &text)
+{
+    QString out = text;
+    out.replace(u'\\', QLatin1String("\\\\"));
+    out.replace(u'"', QLatin1String("\\\""));
+    return out.toUtf8();
+}
+
+QByteArray nameText(const QString &name)
+{
+    return name.isEmpty() ? QByteArray("@") : '"' + escaped(name) + '"';
+}
+
+// A string that reads back exactly from its quoted form: one NUL at the end,
+// no control character, valid UTF-16.
+bool isPlainText(const QByteArray &data)
+{
+    if (data.size() < 2 || data.size() % 2 != 0 || !data.endsWith(QByteArray(2, '\0')))
+        return false;
+    const QString text = textOfStringData(data);
+    if ((text.size() + 1) * 2 != data.size() || !QStringView(text).isValidUtf16())
+        return false;
+    for (QChar c : text)
+        if (c.unicode() < 0x20)
+            return false;
+    return true;
+}
+
+QList<QByteArray> valueLines(const Value &value)
+{
+    const QByteArray head = nameText(value.name) + '=';
+    if (value.type == StringType && isPlainText(value.data))
+        return {head + '"' + escaped(textOfStringData(value.data)) + '"'};
+    if (value.type == DwordType && value.data.size() == 4)
+        return {head + "dword:"
+                + QByteArray::number(loadLittleEndian(value.data.constData(), 4), 16).rightJustified(8, '0')};
+
+    QList<QByteArray> lines;
+    QByteArray line =
+        head + (value.type == BinaryType ? QByteArray("hex:") : "hex(" + QByteArray::number(value.type, 16) + "):");
+    const qsizetype firstByteAt = line.size();
+    for (qsizetype i = 0; i < value.data.size(); ++i) {
+        const bool last = i + 1 == value.data.size();
+        const QByteArray byte =
+            QByteArray::number(std::uint8_t(value.data[i]), 16).rightJustified(2, '0') + (last ? "" : ",");
+        const bool hasBytes = lines.isEmpty() ? line.size() > firstByteAt : line.size() > 2;
+        if (hasBytes && line.size() + byte.size() + (last ? 0 : 1) > HexLineWidth) {
+            lines += line + '\\';
+            line = "  ";
+        }
+        line += byte;
+    }
+    lines += line;
+    return lines;
+}
+
+} // namespace
+
+bool Document::set(const Value &value)
+{
+    // The file has one line per value (hex lists aside); a name cannot break it.
+    for (QChar c : value.name)
+        if (c.unicode() < 0x20)
+            return false;
+
+    Item item{ItemKind::Value, valueLines(value), true, value};
+    if (m_crlf)
+        for (QByteArray &line : item.lines)
+            line += '\r';
+
+    std::vector<std::size_t> same;
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].kind == ItemKind::Value && m_items[i].ours && sameName(m_items[i].value.name, value.name))
+            same.push_back(i);
+    if (!same.empty()) {
+        m_items[same.front()] = std::move(item);
+        for (auto i = same.rbegin(); i + 1 != same.rend(); ++i)
+            m_items.erase(m_items.begin() + std::ptrdiff_t(*i));
+        return true;
+    }
+    for (std::size_t s = 0; s < m_items.size(); ++s) {
+        if (m_items[s].kind != ItemKind::Section || !m_items[s].ours)
+            continue;
+        std::size_t at = s + 1;
+        for (std::size_t i = s + 1; i < m_items.size() && m_items[i].kind != ItemKind::Section; ++i)
+            if (m_items[i].kind == ItemKind::Value)
+                at = i + 1;
+        m_items.insert(m_items.begin() + std::ptrdiff_t(at), std::move(item));
+        return true;
+    }
+    const QByteArray lineEnd = m_crlf ? "\r" : "";
+    if (m_items.empty())
+        m_items.push_back(Item{ItemKind::Verbatim, {FileHeader + lineEnd}, false, {}});
+    const Item &last = m_items.back();
+    if (!(last.kind == ItemKind::Verbatim && last.lines.size() == 1 && last.lines.first().trimmed().isEmpty()))
+        m_items.push_back(Item{ItemKind::Verbatim, {lineEnd}, false, {}});
+    m_items.push_back(Item{ItemKind::Section, {'[' + m_section.toUtf8() + ']' + lineEnd}, true, {}});
+    m_items.push_back(std::move(item));
+    return true;
+}
+
+QByteArray Document::toBytes() const
+{
+    QByteArray bytes;
+    for (const Item &item : m_items)
+        for (const QByteArray &line : item.lines)
+            bytes += line + '\n';
+    return m_utf16 ? utf16OfUtf8(bytes) : bytes;
+}
+
+} // namespace platform::notation
