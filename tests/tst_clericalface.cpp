@@ -43,8 +43,12 @@ void TestClericalFace::initTestCase()
     QVERIFY(file.open(QIODevice::ReadOnly));
     m_face.loadFromData(file.readAll(), 19, QFont::PreferDefaultHinting);
     QVERIFY(m_face.isValid());
-    QCOMPARE(m_face.familyName(), QStringLiteral("AR PL UKai CN"));
+    QCOMPARE(m_face.familyName(), QStringLiteral("Moravel Clerical"));
     CreateForms();
+    // The carried cut is what the windows draw with, even where the whole
+    // face is installed.
+    QCOMPARE(QFontInfo(frmDecision->findChild<QLabel *>("titleName")->font()).family(),
+             QStringLiteral("Moravel Clerical"));
 }
 
 void TestClericalFace::cleanupTestCase()

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Makes the clerical face that Moravel carries in its resources: one face of
 a font collection cut down to the characters of a text file (and printable
-ASCII), its outlines and names unchanged, with a notice in the font's
+ASCII) under a family name of its own, its outlines unchanged, with a notice in the font's
 description of how and when it was changed, as the face's licence asks.
 
 subset_font.py SOURCE.ttc FACE_INDEX OUTPUT.ttf CHARACTERS.txt...
@@ -14,6 +14,11 @@ import sys
 from fontTools import subset
 from fontTools.ttLib import TTFont
 
+# A name of its own, so that the program always draws with the small cut even
+# where the whole face is installed (which would map megabytes).
+FAMILY = "Moravel Clerical"
+POSTSCRIPT_NAME = "MoravelClerical"
+
 
 def characters(paths):
     text = "".join(chr(c) for c in range(0x20, 0x7F))
@@ -21,6 +26,16 @@ def characters(paths):
         with open(path, encoding="utf-8") as f:
             text += "".join(line.rstrip("\n") for line in f if not line.startswith("#"))
     return "".join(sorted(set(text)))
+
+
+def rename(names):
+    for record in names.names:
+        if record.nameID in (1, 4, 16):  # family, full and typographic family names
+            record.string = FAMILY
+        elif record.nameID == 3:  # unique identifier
+            record.string = f"{FAMILY}: cut by Moravel"
+        elif record.nameID == 6:
+            record.string = POSTSCRIPT_NAME
 
 
 def main():
@@ -39,7 +54,9 @@ def main():
     when = datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc) if epoch else \
         datetime.datetime.now(datetime.timezone.utc)
     notice = (f"Changed on {when:%Y-%m-%d} by the build of Moravel (fontTools subsetter): only the glyphs of the "
-              "characters Moravel sets in this face are kept; their outlines and the font's names are unchanged.")
+              "characters Moravel sets in this face are kept, under the family name "
+              f"{FAMILY}; their outlines are unchanged.")
+    rename(font["name"])
     font["name"].setName(notice, 10, 3, 1, 0x409)
     font["name"].setName(notice, 10, 1, 0, 0)
     font.save(output)

@@ -50,10 +50,11 @@ bool Terminated()
 void InstallFontSubstitutes()
 {
     // The program's own cut of the clerical face; should it fail to load,
-    // an installed copy of the face or the next substitute takes its place.
+    // an installed copy of the whole face or the next substitute takes its place.
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/clerical.ttf"));
-    QFont::insertSubstitutions(QStringLiteral("隶书"),
-                               {QStringLiteral("AR PL UKai CN"), QStringLiteral("WenQuanYi Zen Hei")});
+    QFont::insertSubstitutions(
+        QStringLiteral("隶书"),
+        {QStringLiteral("Moravel Clerical"), QStringLiteral("AR PL UKai CN"), QStringLiteral("WenQuanYi Zen Hei")});
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("DejaVu Sans")});
 }
