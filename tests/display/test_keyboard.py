@@ -14,14 +14,11 @@ main window there at each size.
 
 import os
 import re
-import signal
-import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
-from harness import DEFAULT_OPTIONS, Moravel, Session, grab, wait_for, write_options, write_png
+from harness import DEFAULT_OPTIONS, Moravel, grab, run_scenarios, wait_for, write_options, write_png
 
 PROGRAM = os.environ.get("MORAVEL_PROGRAM") or os.environ.get("MORAVEL_BUILT_PROGRAM")
 
@@ -317,50 +314,7 @@ def scenario_strips_follow_the_window_size(session):
 SCENARIOS = {f"keypad_decimal_in_{locale.split('.')[0]}": keypad_decimal_scenario(locale) for locale in PAIRINGS}
 SCENARIOS.update({name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")})
 
-# A scenario ends itself well before CTest's limit, so that its session is
-# closed and no process of it is left behind.
-SCENARIO_LIMIT = 45
-
-
-def give_up(signum, frame):
-    raise AssertionError(f"stopped by signal {signum} (a scenario may take {SCENARIO_LIMIT} s)")
-
-
-def run(name):
-    began = time.monotonic()
-    signal.signal(signal.SIGALRM, give_up)
-    signal.signal(signal.SIGTERM, give_up)
-    signal.alarm(SCENARIO_LIMIT)
-    try:
-        with Session() as session:
-            try:
-                SCENARIOS[name](session)
-            except BaseException:
-                traceback.print_exc()
-                print(f"--- Moravel's output:\n{session.log('moravel')}", file=sys.stderr)
-                raise
-    except Exception as error:
-        print(f"FAIL {name} ({time.monotonic() - began:.1f} s): {type(error).__name__}: {error}")
-        return False
-    print(f"PASS {name} ({time.monotonic() - began:.1f} s)")
-    return True
-
-
-def main(names):
-    if names == ["--list"]:
-        print("\n".join(SCENARIOS))
-        return 0
-    if not PROGRAM:
-        sys.exit("set MORAVEL_PROGRAM to the program to test")
-    if len(names) == 1:
-        return 0 if run(names[0]) else 1
-    # The accessibility library keeps to the buses it met first, so each
-    # scenario runs in a process of its own.
-    failed = [name for name in names or SCENARIOS
-              if subprocess.run([sys.executable, __file__, name], timeout=120).returncode != 0]
-    print("failed: " + " ".join(failed) if failed else "all passed")
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    if sys.argv[1:] != ["--list"] and not PROGRAM:
+        sys.exit("set MORAVEL_PROGRAM to the program to test")
+    sys.exit(run_scenarios(SCENARIOS, sys.argv[1:], os.path.abspath(__file__)))
