@@ -33,9 +33,9 @@ template <typename Dialog> Dialog *makeDialog()
 // Set once the start-up has shown the chooser ahead of the main window.
 bool chooserShownAtStartUp = false;
 
-QString decimalSeparator()
+QString decimalSeparatorOf(const QLocale &locale)
 {
-    const QString separator = QLocale::system().decimalPoint();
+    const QString separator = locale.decimalPoint();
     return separator.isEmpty() ? QStringLiteral(".") : separator;
 }
 
@@ -64,7 +64,8 @@ FormPointer<TfrmResult> frmResult(makeDialog<TfrmResult>);
 FormPointer<TfrmTime> frmTime(makeDialog<TfrmTime>);
 FormPointer<TAboutBox> AboutBox(makeDialog<TAboutBox>);
 
-TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>())
+TfrmMain::TfrmMain(QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>()), m_decimalSeparator(decimalSeparatorOf(m_locale))
 {
     ui->setupUi(this);
     setLook();
@@ -177,7 +178,7 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     // The keypad's decimal key types the separator that the targets show,
     // whatever the keyboard layout puts on it.
     if (auto *box = qobject_cast<QLineEdit *>(watched))
-        box->insert(decimalSeparator());
+        box->insert(m_decimalSeparator);
     return true;
 }
 
@@ -318,14 +319,14 @@ void TfrmMain::Timer2Timer()
     if (now / 1000 == m_clockSecond)
         return;
     m_clockSecond = now / 1000;
-    setStatusText(ui->stSysTime, m_clockLocale.toString(QDateTime::fromMSecsSinceEpoch(now).time(), m_clockFormat));
+    setStatusText(ui->stSysTime, m_locale.toString(QDateTime::fromMSecsSinceEpoch(now).time(), m_clockFormat));
 }
 
 // ---- Target numbers ---------------------------------------------------------
 
 QString TfrmMain::MakeNumber(int kind)
 {
-    return NumberText(DrawNumber(kind), decimalSeparator());
+    return NumberText(DrawNumber(kind), m_decimalSeparator);
 }
 
 void TfrmMain::NewRow()

@@ -115,10 +115,12 @@ private:
     std::unique_ptr<Ui::TfrmMain> ui;
     std::array<BoxPair, 5> m_pairs{}; // left to right: pair N is m_pairs[N - 1]
     bool m_activated = false;         // the first activation after start-up has run
-    // The clock's format, worked out once, and the second it shows.
-    QLocale m_clockLocale = QLocale::system();
-    QString m_clockFormat = LongTimeFormat(m_clockLocale);
-    qint64 m_clockSecond = -1;
+    // The desktop's locale, read once: the separator the targets show (and
+    // the keypad's decimal key types), and the clock's format.
+    QLocale m_locale = QLocale::system();
+    QString m_decimalSeparator;
+    QString m_clockFormat = LongTimeFormat(m_locale);
+    qint64 m_clockSecond = -1; // the second the clock shows
 };
 
 // The six windows of the program. Each is made when code first reaches it
