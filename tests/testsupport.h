@@ -6,8 +6,11 @@
 // boxes a handler opens, and running the program's own loop with a bound.
 
 #include "coresupport.h"
+#include "decisionForm.h"
+#include "mainForm.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QList>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -101,4 +104,21 @@ inline int execWithLimit(int limitMs)
     QObject::connect(&limit, &QTimer::timeout, qApp, [] { QCoreApplication::exit(-2); });
     limit.start(limitMs);
     return QCoreApplication::exec();
+}
+
+// Shows the main window as the program does at start-up, closes its chooser
+// without a choice (so no drill starts) and waits for the first activation,
+// which has run once the status texts are refreshed.
+inline void showMainWindowWithoutDrill()
+{
+    ModalCatcher catcher([](QWidget *modal) {
+        if (modal != frmDecision)
+            return false;
+        frmDecision->reject();
+        return true;
+    });
+    frmMain->show();
+    frmMain->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frmMain));
+    QTRY_COMPARE(child<QLabel>(frmMain, QStringLiteral("stCorrRate"))->text(), QStringLiteral("正确率:0%"));
 }

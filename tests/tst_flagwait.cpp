@@ -94,17 +94,7 @@ void TestFlagWait::initTestCase()
 {
     freshConfigHome();
     CreateForms();
-    ModalCatcher catcher([](QWidget *modal) {
-        if (modal != frmDecision)
-            return false;
-        frmDecision->reject(); // no drill starts
-        return true;
-    });
-    frmMain->show();
-    frmMain->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frmMain));
-    // The first activation has run once the status texts are refreshed.
-    QTRY_COMPARE(frmMain->findChild<QLabel *>("stCorrRate")->text(), QStringLiteral("正确率:0%"));
+    showMainWindowWithoutDrill();
     QVERIFY(!flag()->isVisible());
 
     auto *stackWatch = new EventWatch(QEvent::KeyPress, [this] {

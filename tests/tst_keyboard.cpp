@@ -50,18 +50,7 @@ void TestKeyboard::initTestCase()
     SeedRand(1);
     freshConfigHome();
     CreateForms();
-    // The start-up chooser is closed without a choice: no drill starts.
-    ModalCatcher catcher([](QWidget *modal) {
-        if (modal != frmDecision)
-            return false;
-        frmDecision->reject();
-        return true;
-    });
-    frmMain->show();
-    frmMain->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frmMain));
-    // The first activation has run once the status texts are refreshed.
-    QTRY_COMPARE(frmMain->findChild<QLabel *>("stCorrRate")->text(), QStringLiteral("正确率:0%"));
+    showMainWindowWithoutDrill();
 }
 
 void TestKeyboard::init()
