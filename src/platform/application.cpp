@@ -6,6 +6,8 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 
+#include <fontconfig/fontconfig.h>
+
 namespace Application {
 
 namespace {
@@ -23,6 +25,24 @@ void showBox(QMessageBox::Icon icon, const QString &text)
         box.setFont(parent->font());
     box.exec();
 }
+
+// The installed WenQuanYi Zen Hei comes with rendering settings of its own
+// (fonts-wqy-zenhei's 25-wqy-zenhei.conf), which go by its family name: the
+// program's cut of it is drawn with the same ones.
+const char CarriedSansRendering[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <match target="font">
+    <test name="family"><string>Moravel Sans</string></test>
+    <edit name="antialias" mode="assign"><bool>true</bool></edit>
+    <edit name="hinting" mode="assign"><bool>true</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintnone</const></edit>
+    <edit name="autohint" mode="assign"><bool>false</bool></edit>
+    <edit name="rgba" mode="assign"><const>none</const></edit>
+    <edit name="embeddedbitmap" mode="assign"><bool>false</bool></edit>
+  </match>
+</fontconfig>
+)";
 
 } // namespace
 
@@ -55,8 +75,14 @@ void InstallFontSubstitutes()
     QFont::insertSubstitutions(
         QStringLiteral("隶书"),
         {QStringLiteral("Moravel Clerical"), QStringLiteral("AR PL UKai CN"), QStringLiteral("WenQuanYi Zen Hei")});
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("DejaVu Sans")});
+    // The same for the ordinary face, cut to the program's own texts.
+    const bool sansCarried = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/sans.ttf")) >= 0;
+    if (sansCarried)
+        FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
+                                       reinterpret_cast<const FcChar8 *>(CarriedSansRendering), FcFalse);
+    QFont::insertSubstitutions(
+        QStringLiteral("MS Sans Serif"),
+        {QStringLiteral("Moravel Sans"), QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("DejaVu Sans")});
 }
 
 QFont FormFont()
