@@ -55,6 +55,15 @@ bool isKeypadDecimal(const QKeyEvent *event)
            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
+// The icon as rendered at build time at the sizes an X11 frame is given.
+QIcon WindowIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/moravel-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 } // namespace
 
 FormPointer<TfrmMain> frmMain([] { return new TfrmMain; });
@@ -504,8 +513,11 @@ void ShowStartUp()
     frmDecision->exec();
     if (Application::Terminated())
         return;
+    // Its pixels go before the main window's are made; should it be wanted
+    // again, it is made anew.
+    frmDecision.destroy();
     // Only windows with a frame show the icon, and the chooser has none.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/moravel.svg")));
+    QApplication::setWindowIcon(WindowIcon());
     frmMain->show();
 }
 
