@@ -9,7 +9,7 @@ build_dir=${MORAVEL_BUILD_DIR:-"$here/build"}
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
-  libgl-dev
+  libgl-dev libfontconfig-dev
   fonts-wqy-zenhei fonts-arphic-ukai fonttools
   qt6-translations-l10n
   xvfb xauth xdotool x11-xserver-utils x11-xkb-utils locales
