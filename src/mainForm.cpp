@@ -270,8 +270,12 @@ void TfrmMain::bbtnExitClick()
 void TfrmMain::enableTimer1()
 {
     // Enabling a running timer must keep its rhythm, as start() would restart it.
-    if (!Timer1.isActive())
-        Timer1.start();
+    if (Timer1.isActive())
+        return;
+    Timer1.start();
+    // The clock's ticks start again with it, so that every tenth comes due
+    // with the drill's second and one wake-up serves both.
+    Timer2.start();
 }
 
 void TfrmMain::StartTest()
