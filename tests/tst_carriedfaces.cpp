@@ -138,6 +138,7 @@ void TestCarriedFaces::cutsDrawLikeTheInstalledFaces_data()
     QTest::newRow("sans 24") << "Moravel Sans" << "WenQuanYi Zen Hei" << 24 << false << sansText;
     const QString clericalText = QStringLiteral("剩余时间:600 秒 击键速度:0/分 Moravel");
     QTest::newRow("clerical 19") << "Moravel Clerical" << "AR PL UKai CN" << 19 << false << clericalText;
+    QTest::newRow("clerical 27") << "Moravel Clerical" << "AR PL UKai CN" << 27 << false << QStringLiteral("请选择:");
     QTest::newRow("clerical 37 bold") << "Moravel Clerical" << "AR PL UKai CN" << 37 << true << clericalText;
 }
 

@@ -75,14 +75,17 @@ void InstallFontSubstitutes()
     QFont::insertSubstitutions(
         QStringLiteral("隶书"),
         {QStringLiteral("Moravel Clerical"), QStringLiteral("AR PL UKai CN"), QStringLiteral("WenQuanYi Zen Hei")});
-    // The same for the ordinary face, cut to the program's own texts.
-    const bool sansCarried = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/sans.ttf")) >= 0;
+    // The same for the ordinary face, cut to the program's own texts; drawn
+    // with other settings it would not look the same, so without them the
+    // installed face is used.
+    const bool sansCarried =
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/sans.ttf")) >= 0
+        && FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
+                                          reinterpret_cast<const FcChar8 *>(CarriedSansRendering), FcFalse);
+    QStringList sans{QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("DejaVu Sans")};
     if (sansCarried)
-        FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
-                                       reinterpret_cast<const FcChar8 *>(CarriedSansRendering), FcFalse);
-    QFont::insertSubstitutions(
-        QStringLiteral("MS Sans Serif"),
-        {QStringLiteral("Moravel Sans"), QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("DejaVu Sans")});
+        sans.prepend(QStringLiteral("Moravel Sans"));
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), sans);
 }
 
 QFont FormFont()
