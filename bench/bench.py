@@ -18,6 +18,10 @@ all of them alike. Per run of a program:
 
 Prints, per metric, the median and range of each program and its ratio to the
 floor's median.
+
+With --instructions it instead counts, under callgrind, the instructions each
+program runs from exec to its first paint: one run each, the same count every
+time whatever else the machine does, for comparing start-up on a busy machine.
 """
 
 import argparse
@@ -215,6 +219,36 @@ def measure(session, inp, name, argv, is_floor, args, paintlog):
     return result
 
 
+def first_paint_instructions(session, argv, args, paintlog):
+    """Instructions from exec to the first flush of window pixels (callgrind)."""
+    scratch = tempfile.mkdtemp(prefix="moravel-bench-")
+    config = os.path.join(scratch, "config")
+    write_options(config, args.flag_ms)
+    paint_file = os.path.join(scratch, "paints")
+    profile = os.path.join(scratch, "callgrind.out")
+    env = dict(session.env, XDG_CONFIG_HOME=config, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+               LC_ALL="C.UTF-8", LD_PRELOAD=paintlog, BENCH_PAINT_LOG=paint_file)
+    process = subprocess.Popen(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + profile] + argv, env=env,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+    try:
+        harness.wait_for("the first paint under callgrind", lambda: read_paints(paint_file), timeout=180,
+                         interval=0.01)
+        subprocess.run(["callgrind_control", "--dump", str(process.pid)], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        dumps = [os.path.join(scratch, f) for f in os.listdir(scratch) if f.startswith("callgrind.out.")]
+        harness.wait_for("callgrind's dump", lambda: any(os.path.getsize(d) for d in dumps), timeout=30)
+        with open(dumps[0]) as f:
+            for line in f:
+                if line.startswith("summary:"):
+                    return int(line.split()[1])
+        raise RuntimeError("callgrind's dump has no summary")
+    finally:
+        process.kill()
+        process.wait()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 ROWS = [
     ("start_ms", "exec to first paint of the first window", "ms"),
     ("start_cpu_ms", "CPU used by the first paint", "ms"),
@@ -267,6 +301,7 @@ def main():
     parser.add_argument("--flag-ms", type=int, default=5000)
     parser.add_argument("--keys", type=int, default=5000)
     parser.add_argument("--key-gap-ms", type=float, default=6)
+    parser.add_argument("--instructions", action="store_true", help="count instructions to the first paint instead")
     args = parser.parse_args()
     # Ended by a signal, the session still ends every process it started
     # (a shell's background job ignores SIGINT unless told otherwise).
@@ -279,6 +314,15 @@ def main():
         programs.append((name, [path], False))
     names = [p[0] for p in programs]
     results = {name: [] for name in names}
+    if args.instructions:
+        with harness.Session() as session:
+            counts = {name: first_paint_instructions(session, argv, args, args.paintlog) for name, argv, _ in programs}
+        print("\ninstructions from exec to the first paint (callgrind); ratio to the floor\n")
+        print("| program | instructions | ratio |\n|---|---|---|")
+        for name in names:
+            print(f"| {name} | {counts[name] / 1e6:.1f} M | **{counts[name] / counts['floor']:.2f}** |")
+        return
+
     with harness.Session() as session:
         inp = Input(session.env["DISPLAY"])
         for run in range(args.runs):

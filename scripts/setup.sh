@@ -15,7 +15,7 @@ packages=(
   xvfb xauth xdotool x11-xserver-utils x11-xkb-utils locales
   python3 python3-pyatspi python3-xlib at-spi2-core dbus-x11
   appstream desktop-file-utils dpkg-dev file lintian
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev valgrind
 )
 
 missing=()
