@@ -236,13 +236,18 @@ def first_paint_instructions(session, argv, args, paintlog):
                          interval=0.01)
         subprocess.run(["callgrind_control", "--dump", str(process.pid)], check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
-        dumps = [os.path.join(scratch, f) for f in os.listdir(scratch) if f.startswith("callgrind.out.")]
-        harness.wait_for("callgrind's dump", lambda: any(os.path.getsize(d) for d in dumps), timeout=30)
-        with open(dumps[0]) as f:
-            for line in f:
-                if line.startswith("summary:"):
-                    return int(line.split()[1])
-        raise RuntimeError("callgrind's dump has no summary")
+
+        def dumped_total():
+            # The dump's summary line, once callgrind has written it.
+            for name in os.listdir(scratch):
+                if name.startswith("callgrind.out."):
+                    with open(os.path.join(scratch, name)) as f:
+                        for line in f:
+                            if line.startswith("summary:"):
+                                return int(line.split()[1])
+            return None
+
+        return harness.wait_for("callgrind's dump", dumped_total, timeout=60)
     finally:
         process.kill()
         process.wait()
