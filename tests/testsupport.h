@@ -10,10 +10,12 @@
 #include "mainForm.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QList>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QRawFont>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -28,6 +30,29 @@ template <typename T> T *child(const QWidget *window, const QString &name)
     if (!widget)
         qFatal("no %s in %s", qPrintable(name), qPrintable(window->objectName()));
     return widget;
+}
+
+// A face the program carries in its resources (":/fonts/clerical.ttf", ...);
+// an invalid font if it is not there.
+inline QRawFont carriedFace(const QString &path)
+{
+    QFile file(path);
+    QRawFont face;
+    if (file.open(QIODevice::ReadOnly))
+        face.loadFromData(file.readAll(), 12, QFont::PreferDefaultHinting);
+    return face;
+}
+
+// The characters of a text that a face lacks, each once.
+inline QString lackingCharacters(const QRawFont &face, const QString &text)
+{
+    QString absent;
+    for (char32_t c : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        if (c >= 0x20 && !face.supportsCharacter(c) && !absent.contains(character))
+            absent += character;
+    }
+    return absent;
 }
 
 // The live windows of one class, e.g. to see that a temporary one is gone.

@@ -41,7 +41,6 @@ private slots:
     void cutsDrawLikeTheInstalledFaces();
 
 private:
-    QString missing(const QString &text) const;
     QRawFont m_sans;
 };
 
@@ -49,9 +48,7 @@ void TestCarriedFaces::initTestCase()
 {
     freshConfigHome();
     Application::InstallFontSubstitutes();
-    QFile file(QStringLiteral(":/fonts/sans.ttf"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    m_sans.loadFromData(file.readAll(), 12, QFont::PreferDefaultHinting);
+    m_sans = carriedFace(QStringLiteral(":/fonts/sans.ttf"));
     QVERIFY(m_sans.isValid());
     QCOMPARE(m_sans.familyName(), QStringLiteral("Moravel Sans"));
     CreateForms();
@@ -62,15 +59,6 @@ void TestCarriedFaces::initTestCase()
 void TestCarriedFaces::cleanupTestCase()
 {
     DestroyForms();
-}
-
-QString TestCarriedFaces::missing(const QString &text) const
-{
-    QString absent;
-    for (char32_t c : text.toUcs4())
-        if (c >= 0x20 && !m_sans.supportsCharacter(c) && !absent.contains(QString::fromUcs4(&c, 1)))
-            absent += QString::fromUcs4(&c, 1);
-    return absent;
 }
 
 void TestCarriedFaces::windowTextsAreInTheSansCut()
@@ -95,8 +83,8 @@ void TestCarriedFaces::windowTextsAreInTheSansCut()
                 if (text.isEmpty())
                     continue;
                 ++checked;
-                QVERIFY2(missing(text).isEmpty(), qPrintable(widget->objectName() + ": " + text + " lacks "
-                                                             + missing(text)));
+                QVERIFY2(lackingCharacters(m_sans, text).isEmpty(),
+                         qPrintable(widget->objectName() + ": " + text + " lacks " + lackingCharacters(m_sans, text)));
             }
         }
     }
@@ -120,7 +108,8 @@ void TestCarriedFaces::qtChineseTextsAreInTheSansCut()
     QCoreApplication::removeTranslator(&translator);
     QVERIFY2(texts.size() >= 7, qPrintable(texts.join(' ')));
     for (const QString &text : std::as_const(texts))
-        QVERIFY2(missing(text).isEmpty(), qPrintable(text + " lacks " + missing(text)));
+        QVERIFY2(lackingCharacters(m_sans, text).isEmpty(),
+                 qPrintable(text + " lacks " + lackingCharacters(m_sans, text)));
     QVERIFY2(texts.first().contains(QStringLiteral("确定")), qPrintable(texts.first()));
 }
 
@@ -133,13 +122,19 @@ void TestCarriedFaces::cutsDrawLikeTheInstalledFaces_data()
     QTest::addColumn<QString>("text");
 
     const QString sansText = QStringLiteral("软件名称作者开发确定 0.6 49.2 Email");
-    QTest::newRow("sans 11") << "Moravel Sans" << "WenQuanYi Zen Hei" << 11 << false << sansText;
-    QTest::newRow("sans 16 bold") << "Moravel Sans" << "WenQuanYi Zen Hei" << 16 << true << sansText;
-    QTest::newRow("sans 24") << "Moravel Sans" << "WenQuanYi Zen Hei" << 24 << false << sansText;
+    QTest::newRow("sans 11") << "Moravel Sans"
+                             << "WenQuanYi Zen Hei" << 11 << false << sansText;
+    QTest::newRow("sans 16 bold") << "Moravel Sans"
+                                  << "WenQuanYi Zen Hei" << 16 << true << sansText;
+    QTest::newRow("sans 24") << "Moravel Sans"
+                             << "WenQuanYi Zen Hei" << 24 << false << sansText;
     const QString clericalText = QStringLiteral("剩余时间:600 秒 击键速度:0/分 Moravel");
-    QTest::newRow("clerical 19") << "Moravel Clerical" << "AR PL UKai CN" << 19 << false << clericalText;
-    QTest::newRow("clerical 27") << "Moravel Clerical" << "AR PL UKai CN" << 27 << false << QStringLiteral("请选择:");
-    QTest::newRow("clerical 37 bold") << "Moravel Clerical" << "AR PL UKai CN" << 37 << true << clericalText;
+    QTest::newRow("clerical 19") << "Moravel Clerical"
+                                 << "AR PL UKai CN" << 19 << false << clericalText;
+    QTest::newRow("clerical 27") << "Moravel Clerical"
+                                 << "AR PL UKai CN" << 27 << false << QStringLiteral("请选择:");
+    QTest::newRow("clerical 37 bold") << "Moravel Clerical"
+                                      << "AR PL UKai CN" << 37 << true << clericalText;
 }
 
 void TestCarriedFaces::cutsDrawLikeTheInstalledFaces()

@@ -30,7 +30,6 @@ private slots:
     void clockIsInTheFace();
 
 private:
-    QString missing(const QString &text) const;
     QRawFont m_face;
 };
 
@@ -39,9 +38,7 @@ void TestClericalFace::initTestCase()
     freshConfigHome();
     SeedRand(1);
     Application::InstallFontSubstitutes();
-    QFile file(QStringLiteral(":/fonts/clerical.ttf"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    m_face.loadFromData(file.readAll(), 19, QFont::PreferDefaultHinting);
+    m_face = carriedFace(QStringLiteral(":/fonts/clerical.ttf"));
     QVERIFY(m_face.isValid());
     QCOMPARE(m_face.familyName(), QStringLiteral("Moravel Clerical"));
     CreateForms();
@@ -54,15 +51,6 @@ void TestClericalFace::initTestCase()
 void TestClericalFace::cleanupTestCase()
 {
     DestroyForms();
-}
-
-QString TestClericalFace::missing(const QString &text) const
-{
-    QString absent;
-    for (char32_t c : text.toUcs4())
-        if (!m_face.supportsCharacter(c))
-            absent += QString::fromUcs4(&c, 1);
-    return absent;
 }
 
 void TestClericalFace::windowTextsAreInTheFace_data()
@@ -94,8 +82,9 @@ void TestClericalFace::windowTextsAreInTheFace()
             if (label->font().family() != Look::Clerical || (label->objectName() == "stFlagError" && !flag))
                 continue;
             ++checked;
-            QVERIFY2(missing(label->text()).isEmpty(),
-                     qPrintable(label->objectName() + ": " + label->text() + " lacks " + missing(label->text())));
+            QVERIFY2(lackingCharacters(m_face, label->text()).isEmpty(),
+                     qPrintable(label->objectName() + ": " + label->text() + " lacks "
+                                + lackingCharacters(m_face, label->text())));
         }
     }
     QCOMPARE(checked, flag ? 9 : 8); // the two titles, the prompt, the five status texts (and the flag)
@@ -115,7 +104,8 @@ void TestClericalFace::clockIsInTheFace()
     QFETCH(QString, locale);
     for (const QTime &time : {QTime(9, 5, 7), QTime(21, 48, 36)}) {
         const QString text = TimeToStr(time, QLocale(locale));
-        QVERIFY2(missing(text).isEmpty(), qPrintable(text + " lacks " + missing(text)));
+        QVERIFY2(lackingCharacters(m_face, text).isEmpty(),
+                 qPrintable(text + " lacks " + lackingCharacters(m_face, text)));
     }
 }
 
