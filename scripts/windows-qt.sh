@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds a static Qt for 64-bit Windows (MinGW) from Debian's own Qt source, once,
+# into a cache folder named after the source version and the configure line, and
+# prints that folder. A second run finds it there and returns at once.
+#
+# Debian ships no MinGW build of Qt, but it ships Qt's source: the host tools
+# (moc, uic, rcc) come from Debian's qt6-base-dev-tools, of the same version.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cache_root=${MORAVEL_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/moravel-windows}
+toolchain=$here/cmake/mingw-w64-x86_64.cmake
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+# apt-get source needs a deb-src entry for the archive the binaries come from.
+if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
+  echo "windows-qt: adding deb-src entries for Debian's archive" >&2
+  sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+    "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/moravel-deb-src.sources >/dev/null
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+fi
+
+qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev) # the host tools' version
+configure_args=(
+  -release -static -static-runtime -opensource -confirm-license -nomake examples -nomake tests
+  -no-opengl -no-dbus -no-feature-sql -no-feature-network -no-feature-printsupport
+  -no-feature-concurrent -no-feature-xml -no-feature-tabletevent
+  -no-icu -no-glib -no-fontconfig -no-zstd -no-pkg-config -no-feature-system-zlib
+  -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre -qt-doubleconversion
+)
+key=$(printf '%s\n' "$qt_version" "${configure_args[@]}" | cat - "$toolchain" | sha256sum | cut -c1-12)
+prefix=$cache_root/qt6-mingw-static-${qt_version%%+*}-$key
+
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+work=$cache_root/work-$key
+rm -rf "$work" "$prefix"
+mkdir -p "$work"
+echo "windows-qt: building a static Qt $qt_version for Windows into $prefix (about an hour of CPU)" >&2
+(cd "$work" && apt-get source -qq --download-only "qt6-base=$qt_version" >&2 &&
+  tar -xf qt6-base_*.orig.tar.* && rm -f ./*.orig.tar.* ./*.debian.tar.* ./*.dsc)
+src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qtbase*' | head -n1)
+mkdir -p "$work/build"
+(cd "$work/build" &&
+  "$src/configure" -prefix "$prefix" -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32- \
+    -qt-host-path /usr "${configure_args[@]}" \
+    -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >&2 &&
+  cmake --build . --parallel "$(nproc)" >&2 &&
+  cmake --install . >&2)
+rm -rf "$work"
+touch "$prefix/.complete"
+echo "$prefix"
