@@ -10,6 +10,7 @@
 #include "platform/application.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
+#include "platform/form.h"
 #include "platform/keys.h"
 #include "platform/look.h"
 #include "resultForm.h"
@@ -19,9 +20,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QTime>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,6 +60,51 @@ bool isKeypadDecimal(const QKeyEvent *event)
            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
+// Times of day that the clock's text is widest at in the face: every hour
+// (its digits and the morning or afternoon marker), with the minutes and
+// seconds drawn from the locale's widest digits.
+QList<QTime> widestTimes(const QLocale &locale, const QFontMetrics &metrics)
+{
+    const auto widestDigit = [&](int from, int to) {
+        int widest = from;
+        for (int digit = from + 1; digit <= to; ++digit)
+            if (metrics.horizontalAdvance(locale.toString(digit)) > metrics.horizontalAdvance(locale.toString(widest)))
+                widest = digit;
+        return widest;
+    };
+    const int ones = widestDigit(0, 9);
+    QList<QTime> times;
+    for (int tens : {widestDigit(0, 5), widestDigit(1, 5)})
+        for (int hour = 0; hour < 24; ++hour)
+            times.append(QTime(hour, tens * 10 + ones, tens * 10 + ones));
+    return times;
+}
+
+// The first of the locale's clock formats (longest first) whose every time of
+// day fits in the room, in the clock's face. Where even the shortest does not
+// (the face at hand draws the locale's own digits wide, as the boxes of
+// characters it lacks), the shortest with the digits 0 to 9.
+TfrmMain::ClockForm fittingClockForm(const QLocale &locale, const QLabel *clock, int room)
+{
+    const QFontMetrics metrics(clock->font());
+    const auto textWidth = [&](const QString &text) {
+        return metrics.boundingRect(QRect(), Qt::TextSingleLine, text).width();
+    };
+    // What the label adds around its text: margins and indent.
+    const int around = clock->sizeHint().width() - textWidth(clock->text());
+    const auto fits = [&](const QLocale &digits, const QString &format) {
+        const QList<QTime> times = widestTimes(digits, metrics);
+        return std::all_of(times.cbegin(), times.cend(), [&](const QTime &time) {
+            return around + textWidth(digits.toString(time, format)) <= room;
+        });
+    };
+    const QStringList formats = ClockFormats(locale);
+    for (const QString &format : formats)
+        if (fits(locale, format))
+            return {locale, format};
+    return {QLocale::c(), formats.last()};
+}
+
 // The icon as rendered at build time at the sizes an X11 frame is given.
 QIcon WindowIcon()
 {
@@ -78,6 +128,7 @@ TfrmMain::TfrmMain(QWidget *parent)
 {
     ui->setupUi(this);
     setLook();
+    chooseClockFormat();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     move(272, 217);
@@ -85,6 +136,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     createTimers();
     connectButtons();
     watchEntryBoxes();
+    typeWithoutInputMethod();
     describeForAssistiveTechnology();
 }
 
@@ -108,6 +160,14 @@ void TfrmMain::setLook()
     for (QLineEdit *box : ui->Panel1->findChildren<QLineEdit *>())
         box->setFont(Look::Face(Look::SansSerif, 16, true));
     Look::Ink(ui->edtRONum1, Qt::black);
+}
+
+// The clock shows the locale's long time where it fits between its place and
+// the window's right edge, else a shorter form of the same time.
+void TfrmMain::chooseClockFormat()
+{
+    const int left = ui->stSysTime->mapTo(this, QPoint(0, 0)).x();
+    m_clockForm = fittingClockForm(m_locale, ui->stSysTime, width() - left);
 }
 
 // The only place that names the boxes of the five pairs.
@@ -167,6 +227,16 @@ void TfrmMain::describeForAssistiveTechnology()
     ui->stFlagError->hide();
     for (const BoxPair &pair : m_pairs)
         pair.entry->setAccessibleDescription(QStringLiteral("对应%1").arg(pair.target->accessibleName()));
+}
+
+// Digits typed on the keypad arrive as digits, whatever input method the
+// desktop runs.
+void TfrmMain::typeWithoutInputMethod()
+{
+    for (const BoxPair &pair : m_pairs) {
+        TurnInputMethodOff(pair.target);
+        TurnInputMethodOff(pair.entry);
+    }
 }
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
@@ -328,11 +398,12 @@ void TfrmMain::Timer2Timer()
 {
     // Ten ticks a second and one new text: a tick within the second already
     // shown does nothing, not even the conversion to local time.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = WallClockMs();
     if (now / 1000 == m_clockSecond)
         return;
     m_clockSecond = now / 1000;
-    setStatusText(ui->stSysTime, m_locale.toString(QDateTime::fromMSecsSinceEpoch(now).time(), m_clockFormat));
+    setStatusText(ui->stSysTime,
+                  m_clockForm.locale.toString(QDateTime::fromMSecsSinceEpoch(now).time(), m_clockForm.format));
 }
 
 // ---- Target numbers ---------------------------------------------------------
@@ -514,14 +585,15 @@ void CreateForms()
 void ShowStartUp()
 {
     chooserShownAtStartUp = true;
+    // The taskbar shows the chooser, the first window, with the icon too: the
+    // sizes rendered at build time cost next to nothing to load.
+    QApplication::setWindowIcon(WindowIcon());
     frmDecision->exec();
     if (Application::Terminated())
         return;
     // Its pixels go before the main window's are made; should it be wanted
     // again, it is made anew.
     frmDecision.destroy();
-    // Only windows with a frame show the icon, and the chooser has none.
-    QApplication::setWindowIcon(WindowIcon());
     frmMain->show();
 }
 

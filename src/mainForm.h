@@ -86,6 +86,14 @@ public:
     void FormActivate();
     void FormShow();
 
+    // How the clock writes the time: a format and the locale whose digits
+    // and words it uses.
+    struct ClockForm
+    {
+        QLocale locale;
+        QString format;
+    };
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -93,6 +101,7 @@ protected:
 
 private:
     void setLook();
+    void chooseClockFormat();
     // One pair of boxes: a target and the entry box beneath it, with the entry
     // box's key-down handler.
     struct BoxPair
@@ -106,6 +115,7 @@ private:
     void createTimers();
     void connectButtons();
     void watchEntryBoxes();
+    void typeWithoutInputMethod();
     void describeForAssistiveTechnology();
     void enableTimer1();
     void beginDrill();
@@ -115,11 +125,12 @@ private:
     std::unique_ptr<Ui::TfrmMain> ui;
     std::array<BoxPair, 5> m_pairs{}; // left to right: pair N is m_pairs[N - 1]
     bool m_activated = false;         // the first activation after start-up has run
-    // The desktop's locale, read once: the separator the targets show (and
-    // the keypad's decimal key types), and the clock's format.
-    QLocale m_locale = QLocale::system();
+    // The desktop's locale (the default one, which tests may set), read
+    // once: the separator the targets show (and the keypad's decimal key
+    // types), and the clock's format.
+    QLocale m_locale;
     QString m_decimalSeparator;
-    QString m_clockFormat = LongTimeFormat(m_locale);
+    ClockForm m_clockForm;
     qint64 m_clockSecond = -1; // the second the clock shows
 };
 

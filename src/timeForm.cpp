@@ -15,6 +15,7 @@ TfrmTime::TfrmTime(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::Tfr
     setLook();
     placeWindow();
     keepTypedText();
+    TurnInputMethodOff(ui->cbxTime);
     connectHandlers();
 }
 

@@ -44,6 +44,8 @@ private slots:
     void timeToStrInSystemLocale();
     void timeToStrDropsTimeZone_data();
     void timeToStrDropsTimeZone();
+    void shorterClockForms_data();
+    void shorterClockForms();
 };
 
 void TestConvert::strToIntAccepts_data()
@@ -225,6 +227,7 @@ void TestConvert::timeToStrDropsTimeZone_data()
     QTest::newRow("zone after a comma")               << QLocale(QLocale::Belarusian, QLocale::Belarus)      << "14:05:09";
     QTest::newRow("quoted letters are kept")          << QLocale(QLocale::French, QLocale::Canada)           << "14 h 05 min 09 s";
     QTest::newRow("quoted text before the time")      << QLocale(QLocale::NorwegianNynorsk, QLocale::Norway) << "kl. 14:05:09";
+    QTest::newRow("day period B formatted (zh_TW)")   << QLocale(QLocale::Chinese, QLocale::Taiwan)          << "下午2:05:09";
     // clang-format on
 }
 
@@ -234,6 +237,40 @@ void TestConvert::timeToStrDropsTimeZone()
     QFETCH(QString, expected);
 
     QCOMPARE(TimeToStr(QTime(14, 5, 9), locale), expected);
+}
+
+void TestConvert::shorterClockForms_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("shortWithSeconds"); // at 14:05:09
+    QTest::addColumn<QString>("digital");
+
+    // clang-format off
+    QTest::newRow("seconds added to words (ko_KR)")     << QLocale(QLocale::Korean, QLocale::SouthKorea)      << "오후 2:05:09"  << "14:05:09";
+    QTest::newRow("marker after the time (en_US)")      << QLocale(QLocale::English, QLocale::UnitedStates)   << "2:05:09 PM"    << "14:05:09";
+    QTest::newRow("day period B formatted (zh_TW)")     << QLocale(QLocale::Chinese, QLocale::Taiwan)         << "下午2:05:09"   << "14:05:09";
+    QTest::newRow("points between the fields (fi_FI)")  << QLocale(QLocale::Finnish, QLocale::Finland)        << "14.05.09"      << "14.05.09";
+    QTest::newRow("word between hours and minutes")     << QLocale(QLocale::French, QLocale::Canada)          << "14 h 05:09"    << "14:05:09";
+    QTest::newRow("one-digit minutes kept (yo_NG)")     << QLocale(QLocale::Yoruba, QLocale::Nigeria)         << "14:5:09"       << "14:05:09";
+    QTest::newRow("seconds already there (C)")          << QLocale::c()                                       << "14:05:09"      << "14:05:09";
+    QTest::newRow("own digits (ar_EG)")                 << QLocale(QLocale::Arabic, QLocale::Egypt)           << "٢:٠٥:٠٩ م"     << "١٤:٠٥:٠٩";
+    // clang-format on
+}
+
+// Shorter forms of the same locale's time, for a clock without room for the
+// long one: with seconds, without a zone.
+void TestConvert::shorterClockForms()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, shortWithSeconds);
+    QFETCH(QString, digital);
+
+    const QTime time(14, 5, 9);
+    QCOMPARE(locale.toString(time, ShortTimeFormatWithSeconds(locale)), shortWithSeconds);
+    QCOMPARE(locale.toString(time, DigitalTimeFormat(locale)), digital);
+    const QStringList forms = ClockFormats(locale);
+    QCOMPARE(forms.first(), LongTimeFormat(locale));
+    QCOMPARE(forms.last(), DigitalTimeFormat(locale));
 }
 
 QTEST_GUILESS_MAIN(TestConvert)

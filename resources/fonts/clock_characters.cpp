@@ -1,6 +1,6 @@
-// Prints every character that the clock can show in any locale Qt knows:
-// the clock is set in the clerical face, and the face is cut down to the
-// characters the program sets in it.
+// Prints every character that the clock can show in any locale Qt knows, in
+// any of its forms: the clock is set in the clerical face, and the face is cut
+// down to the characters the program sets in it.
 #include "platform/convert.h"
 
 #include <QLocale>
@@ -19,9 +19,10 @@ int main()
     const QList<QLocale> locales =
         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
     for (const QLocale &locale : locales)
-        for (const QTime &time : times)
-            for (char32_t c : TimeToStr(time, locale).toUcs4())
-                seen.insert(c);
+        for (const QString &format : ClockFormats(locale))
+            for (const QTime &time : times)
+                for (char32_t c : locale.toString(time, format).toUcs4())
+                    seen.insert(c);
     QList<char32_t> sorted(seen.begin(), seen.end());
     std::sort(sorted.begin(), sorted.end());
     QString text;

@@ -1,5 +1,6 @@
 #include "clock.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 
 namespace {
@@ -21,6 +22,8 @@ struct MovableClock
     }
 };
 
+qint64 wallClockOffset = 0; // milliseconds added to the system's wall clock
+
 MovableClock &theClock()
 {
     static MovableClock clock;
@@ -37,6 +40,11 @@ std::uint32_t timeGetTime()
 std::uint32_t GetTickCount()
 {
     return theClock().now();
+}
+
+qint64 WallClockMs()
+{
+    return QDateTime::currentMSecsSinceEpoch() + wallClockOffset;
 }
 
 namespace Clock {
@@ -71,6 +79,11 @@ void release()
         return;
     clock.offset = clock.frozenAt - static_cast<std::uint32_t>(clock.monotonic.elapsed());
     clock.frozen = false;
+}
+
+void setWallClock(qint64 msSinceEpoch)
+{
+    wallClockOffset = msSinceEpoch - QDateTime::currentMSecsSinceEpoch();
 }
 
 } // namespace Clock

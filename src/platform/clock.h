@@ -11,6 +11,9 @@
 std::uint32_t timeGetTime();
 std::uint32_t GetTickCount();
 
+// The wall clock the window's clock shows: milliseconds since 1970 (UTC).
+qint64 WallClockMs();
+
 namespace Clock {
 // Stops the counters at `now`; from then on only advance() moves them.
 void freeze(std::uint32_t now);
@@ -18,6 +21,8 @@ void freeze(std::uint32_t now);
 void advance(std::uint32_t ms);
 // Lets the counters run with the real monotonic clock again, from where they are.
 void release();
+// Sets the wall clock to `msSinceEpoch` now; it runs on from there.
+void setWallClock(qint64 msSinceEpoch);
 
 // A wait that sleeps until a deadline of these counters cannot see them
 // moved by hand; it listens here to look at the time again.

@@ -3,6 +3,7 @@
 #include "exception.h"
 
 #include <QList>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -171,9 +172,8 @@ QList<FormatToken> tokenize(const QString &format)
 
 // Every Qt long time format names the time zone ("HH:mm:ss t", "t HH:mm:ss",
 // "H:mm:ss (t)", "h:mm:ss AP, t"); the clock shows the time of day only.
-QString withoutTimeZone(const QString &format)
+void dropTimeZone(QList<FormatToken> &tokens)
 {
-    QList<FormatToken> tokens = tokenize(format);
     const qsizetype count = tokens.size();
     for (qsizetype i = 0; i < count; ++i) {
         if (!tokens[i].isZone())
@@ -203,12 +203,58 @@ QString withoutTimeZone(const QString &format)
                 tokens[k].removed = true;
         }
     }
+}
+
+// Qt 6.4 leaves the flexible day period B of zh_TW's formats as the letter
+// itself ("B10:28:04"); the morning and afternoon marker, in the locale's own
+// spelling, says the same for a clock.
+void replaceDayPeriods(QList<FormatToken> &tokens)
+{
+    for (FormatToken &token : tokens)
+        if (!token.quoted && token.text.startsWith(u'B'))
+            token.text = QStringLiteral("Ap");
+}
+
+// A time format as the clock can use it: no zone, nothing Qt leaves unformatted.
+QList<FormatToken> timeOfDayTokens(const QString &format)
+{
+    QList<FormatToken> tokens = tokenize(format);
+    dropTimeZone(tokens);
+    replaceDayPeriods(tokens);
+    tokens.removeIf([](const FormatToken &token) { return token.removed; });
+    return tokens;
+}
+
+QString joined(const QList<FormatToken> &tokens)
+{
     QString result;
-    for (const FormatToken &token : tokens) {
-        if (!token.removed)
-            result += token.text;
-    }
+    for (const FormatToken &token : tokens)
+        result += token.text;
     return result.trimmed();
+}
+
+bool isField(const FormatToken &token, QChar letter)
+{
+    return !token.quoted && token.text.startsWith(letter);
+}
+
+bool isHour(const FormatToken &token)
+{
+    return isField(token, u'h') || isField(token, u'H');
+}
+
+// The mark between hours and minutes when it is a single one (":", "."), or
+// ":" where words or blanks stand there.
+QString hourMinuteSeparator(const QList<FormatToken> &tokens)
+{
+    for (qsizetype i = 0; i + 2 < tokens.size(); ++i) {
+        if (isHour(tokens[i]) && isField(tokens[i + 2], u'm')) {
+            const FormatToken &between = tokens[i + 1];
+            if (!between.quoted && between.text.size() == 1 && between.text[0].isPunct())
+                return between.text;
+        }
+    }
+    return QStringLiteral(":");
 }
 
 } // namespace
@@ -321,5 +367,40 @@ QString TimeToStr(const QTime &time, const QLocale &locale)
 
 QString LongTimeFormat(const QLocale &locale)
 {
-    return withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+    return joined(timeOfDayTokens(locale.timeFormat(QLocale::LongFormat)));
+}
+
+QString ShortTimeFormatWithSeconds(const QLocale &locale)
+{
+    QList<FormatToken> tokens = timeOfDayTokens(locale.timeFormat(QLocale::ShortFormat));
+    if (std::any_of(tokens.cbegin(), tokens.cend(), [](const FormatToken &token) { return isField(token, u's'); }))
+        return joined(tokens);
+    const auto minutes =
+        std::find_if(tokens.crbegin(), tokens.crend(), [](const FormatToken &token) { return isField(token, u'm'); });
+    if (minutes == tokens.crend())
+        return LongTimeFormat(locale);
+    const qsizetype afterMinutes = tokens.crend() - minutes;
+    FormatToken separator;
+    separator.text = hourMinuteSeparator(tokens);
+    FormatToken seconds;
+    seconds.text = QStringLiteral("ss");
+    tokens.insert(afterMinutes, seconds);
+    tokens.insert(afterMinutes, separator);
+    return joined(tokens);
+}
+
+QString DigitalTimeFormat(const QLocale &locale)
+{
+    const QList<FormatToken> tokens = timeOfDayTokens(locale.timeFormat(QLocale::ShortFormat));
+    const auto hour = std::find_if(tokens.cbegin(), tokens.cend(), isHour);
+    const QString hours = hour != tokens.cend() && hour->text.size() == 2 ? QStringLiteral("HH") : QStringLiteral("H");
+    const QString separator = hourMinuteSeparator(tokens);
+    return hours + separator + QStringLiteral("mm") + separator + QStringLiteral("ss");
+}
+
+QStringList ClockFormats(const QLocale &locale)
+{
+    QStringList formats{LongTimeFormat(locale), ShortTimeFormatWithSeconds(locale), DigitalTimeFormat(locale)};
+    formats.removeDuplicates();
+    return formats;
 }

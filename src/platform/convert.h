@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <cstdint>
 #include <string>
@@ -53,3 +54,13 @@ QString TimeToStr(const QTime &time, const QLocale &locale);
 
 // The format both use: the locale's long time format without the zone.
 QString LongTimeFormat(const QLocale &locale);
+
+// Shorter forms of the locale's time of day for the clock, with seconds and
+// without the zone: the short format with seconds added where it has none
+// ("AP h:mm" gives "AP h:mm:ss"), and the hours, minutes and seconds alone
+// in 24-hour form with the locale's own mark between them ("H.mm.ss").
+QString ShortTimeFormatWithSeconds(const QLocale &locale);
+QString DigitalTimeFormat(const QLocale &locale);
+
+// The clock's formats from the longest to the shortest, each once.
+QStringList ClockFormats(const QLocale &locale);

@@ -3,8 +3,10 @@
 #include "application.h"
 #include "shell.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -86,6 +88,14 @@ private:
 };
 
 } // namespace
+
+void TurnInputMethodOff(QWidget *box)
+{
+    box->setAttribute(Qt::WA_InputMethodEnabled, false);
+    // An editable combo box keeps the focus and hands keys to its line edit.
+    if (auto *combo = qobject_cast<QComboBox *>(box); combo && combo->lineEdit())
+        combo->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
+}
 
 void WatchContactLinks(QWidget *window, QLabel *mailLink, QLabel *webLink, QWidget *panel, ContactLinkHandlers handlers)
 {

@@ -27,6 +27,13 @@ protected:
     void hideEvent(QHideEvent *event) override;
 };
 
+// The boxes that the designed layout gives a named input method fall back to
+// the plain keyboard layout, as they would where that input method is
+// missing: the desktop's input method (ibus, fcitx) stays out of them, so
+// keys arrive as the layout types them, never full-width and never as a
+// preedit or a list of candidates.
+void TurnInputMethodOff(QWidget *box);
+
 // The handlers of a window's two contact links and of the panel that holds
 // them; each runs inside the application's guard.
 struct ContactLinkHandlers
