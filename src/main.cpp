@@ -10,22 +10,10 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 
 namespace {
-
-// Qt's own texts (the standard buttons of a message box) in the desktop's
-// language; the program's texts are Chinese whatever the locale. Without a
-// translation for the locale Qt keeps its English.
-void InstallQtTranslations(QApplication &app, QTranslator &translator)
-{
-    if (translator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&translator);
-}
 
 void describeProgram(QCommandLineParser &parser)
 {
@@ -81,11 +69,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     nameProgram();
     readCommandLine(app);
-    QTranslator qtTranslator;
     // A failure anywhere in start-up or the loop is shown, and the program ends.
-    Application::Guard([&app, &qtTranslator] {
-        InstallQtTranslations(app, qtTranslator);
-        QApplication::setDesktopFileName(QStringLiteral("org.example.Moravel"));
+    Application::Guard([] {
+        Application::InstallQtTranslations(QLocale::system());
+        QApplication::setDesktopFileName(QStringLiteral(MORAVEL_APP_ID));
         Application::InstallFontSubstitutes();
 
         // Shown from inside the loop, so that the start-up chooser's Exit can

@@ -4,7 +4,10 @@
 #include <QDialog>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTranslator>
 
 #include <fontconfig/fontconfig.h>
 
@@ -44,7 +47,31 @@ const char CarriedSansRendering[] = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
+QPointer<QTranslator> qtTranslator;
+
+// Qt translates itself into Chinese twice, as zh_TW (Traditional characters)
+// and zh_CN (Simplified); a Chinese locale reads the one in its script, so
+// Hong Kong and Macau get Traditional Chinese rather than English.
+QLocale qtTranslationLocale(const QLocale &locale)
+{
+    if (locale.language() != QLocale::Chinese)
+        return locale; // keeps the desktop's list of languages (LANGUAGE)
+    if (locale.script() == QLocale::TraditionalHanScript)
+        return QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan);
+    return QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
+}
+
 } // namespace
+
+bool InstallQtTranslations(const QLocale &locale)
+{
+    delete qtTranslator; // leaves the application's translators as it goes
+    qtTranslator = new QTranslator(qApp);
+    if (qtTranslator->load(qtTranslationLocale(locale), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return QCoreApplication::installTranslator(qtTranslator);
+    return false;
+}
 
 void ShowException(const std::exception &error)
 {
@@ -80,8 +107,8 @@ void InstallFontSubstitutes()
     // installed face is used.
     const bool sansCarried =
         QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/sans.ttf")) >= 0
-        && FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
-                                          reinterpret_cast<const FcChar8 *>(CarriedSansRendering), FcFalse);
+        && FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8 *>(CarriedSansRendering),
+                                          FcFalse);
     QStringList sans{QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("DejaVu Sans")};
     if (sansCarried)
         sans.prepend(QStringLiteral("Moravel Sans"));

@@ -7,6 +7,7 @@
 #include "exception.h"
 
 #include <QFont>
+#include <QLocale>
 #include <QString>
 
 #include <exception>
@@ -46,6 +47,12 @@ bool Terminated();
 // Loads the program's own cut of the clerical face and maps the designed
 // faces ("MS Sans Serif", "隶书") onto the faces at hand.
 void InstallFontSubstitutes();
+
+// Qt's own texts (the standard buttons of its boxes) in the locale's language,
+// from Qt's translations; the program's texts are Chinese whatever the
+// locale. Replaces the translation an earlier call installed. Without a
+// translation for the locale Qt keeps its English (and this returns false).
+bool InstallQtTranslations(const QLocale &locale);
 
 // The windows' own font: MS Sans Serif, 11 pixels high.
 QFont FormFont();

@@ -1,0 +1,101 @@
+// Qt's own texts (the buttons of its message boxes) in the desktop's
+// language: Hong Kong and Macau read Qt's Traditional Chinese, the other
+// Chinese locales its Simplified Chinese.
+
+#include "testsupport.h"
+
+#include "platform/application.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+QString okButtonText()
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Moravel"), QStringLiteral("请确定你的输入是否合法!"),
+                    QMessageBox::Ok);
+    return box.button(QMessageBox::Ok)->text();
+}
+
+const QString Traditional = QStringLiteral("確定");
+const QString Simplified = QStringLiteral("确定");
+
+} // namespace
+
+class TestQtTexts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void okButton_data();
+    void okButton();
+    void everyChineseLocale_data();
+    void everyChineseLocale();
+    void laterLocaleReplacesEarlier();
+};
+
+void TestQtTexts::cleanup()
+{
+    Application::InstallQtTranslations(QLocale::c());
+}
+
+void TestQtTexts::okButton_data()
+{
+    QTest::addColumn<QString>("locale"); // as the desktop names it
+    QTest::addColumn<QString>("expected");
+
+    // clang-format off
+    QTest::newRow("Hong Kong: Traditional") << "zh_HK" << Traditional;
+    QTest::newRow("Macau: Traditional")     << "zh_MO" << Traditional;
+    QTest::newRow("Taiwan: Traditional")    << "zh_TW" << Traditional;
+    QTest::newRow("mainland: Simplified")   << "zh_CN" << Simplified;
+    QTest::newRow("Singapore: Simplified")  << "zh_SG" << Simplified;
+    QTest::newRow("Korean")                 << "ko_KR" << "확인";
+    QTest::newRow("German")                 << "de_DE" << "OK";
+    QTest::newRow("English")                << "en_US" << "OK";
+    QTest::newRow("C")                      << "C"     << "OK";
+    // clang-format on
+}
+
+void TestQtTexts::okButton()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, expected);
+    Application::InstallQtTranslations(QLocale(locale));
+    QCOMPARE(okButtonText(), expected);
+}
+
+void TestQtTexts::everyChineseLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("expected");
+    for (const QLocale &locale : QLocale::matchingLocales(QLocale::Chinese, QLocale::AnyScript, QLocale::AnyTerritory))
+        QTest::newRow(qPrintable(locale.name() + u' ' + QLocale::scriptToString(locale.script())))
+            << locale << (locale.script() == QLocale::TraditionalHanScript ? Traditional : Simplified);
+}
+
+// Whatever the territory, Traditional characters read Qt's Traditional
+// Chinese and Simplified ones its Simplified Chinese; none is left English.
+void TestQtTexts::everyChineseLocale()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, expected);
+    QVERIFY(Application::InstallQtTranslations(locale));
+    QCOMPARE(okButtonText(), expected);
+}
+
+void TestQtTexts::laterLocaleReplacesEarlier()
+{
+    QVERIFY(Application::InstallQtTranslations(QLocale(QStringLiteral("zh_CN"))));
+    QVERIFY(Application::InstallQtTranslations(QLocale(QStringLiteral("zh_HK"))));
+    QCOMPARE(okButtonText(), Traditional);
+    QVERIFY(!Application::InstallQtTranslations(QLocale::c()));
+    QCOMPARE(okButtonText(), QStringLiteral("OK"));
+}
+
+QTEST_MAIN(TestQtTexts)
+#include "tst_qttexts.moc"
