@@ -69,12 +69,46 @@ foreach(size IN LISTS sizes)
 endforeach()
 
 # The entry must name what was installed.
-file(STRINGS ${PREFIX}/share/applications/${APP_ID}.desktop entry)
+file(STRINGS ${PREFIX}/share/applications/${APP_ID}.desktop entry ENCODING UTF-8)
 foreach(key_value "Icon=${APP_ID}" "Exec=moravel")
     if(NOT key_value IN_LIST entry)
         fail("desktop entry lacks ${key_value}")
     endif()
 endforeach()
+# A menu in Taiwan or Hong Kong shows Traditional Chinese, not the English
+# that the desktop falls back to without an entry for its locale, nor the
+# mainland's Simplified characters.
+foreach(key Name GenericName Comment)
+    set(simplified)
+    set(traditional)
+    foreach(line IN LISTS entry)
+        if(line MATCHES "^${key}\\[zh_CN\\]=(.+)$")
+            set(simplified "${CMAKE_MATCH_1}")
+        elseif(line MATCHES "^${key}\\[(zh_TW|zh_HK)\\]=(.+)$")
+            list(APPEND traditional "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}")
+        endif()
+    endforeach()
+    foreach(locale zh_TW zh_HK)
+        if(NOT "${traditional}" MATCHES "(^|;)${locale}=" OR "${traditional}" MATCHES "(^|;)${locale}=${simplified}(;|$)")
+            fail("desktop entry lacks a Traditional Chinese ${key}[${locale}] (has: ${traditional})")
+        endif()
+    endforeach()
+endforeach()
+
+# The AppStream data is found by its id, and leads to the entry by its file name.
+file(READ ${PREFIX}/share/metainfo/${APP_ID}.metainfo.xml metainfo)
+foreach(element "<id>${APP_ID}</id>" "<launchable type=\"desktop-id\">${APP_ID}.desktop</launchable>"
+                "<name xml:lang=\"zh_TW\">" "<name xml:lang=\"zh_HK\">"
+                "<summary xml:lang=\"zh_TW\">" "<summary xml:lang=\"zh_HK\">")
+    string(FIND "${metainfo}" "${element}" at)
+    if(at EQUAL -1)
+        fail("AppStream data lacks ${element}")
+    endif()
+endforeach()
+# The id is a reverse domain name, not a placeholder.
+if(APP_ID MATCHES "^(org|com|net)\\.example\\." OR NOT APP_ID MATCHES "^[a-z0-9]+(\\.[A-Za-z0-9_-]+)+$")
+    fail("the application id ${APP_ID} is not a real reverse-DNS id")
+endif()
 
 execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${PREFIX}/share/applications/${APP_ID}.desktop
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
