@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up (installs what is missing, builds) and starts Moravel. Once set up,
-# it only rebuilds the program when one of its sources is newer than the last
-# build, so an unchanged checkout starts at once.
+# Sets up (installs what is missing, builds the program: the tests are left to
+# scripts/test.sh) and starts Moravel. Once set up, it only rebuilds the
+# program when one of its sources is newer than the last build, so an
+# unchanged checkout starts at once.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${MORAVEL_BUILD_DIR:-"$here/build"}
@@ -19,7 +20,7 @@ if [ -x "$program" ] && [ -f "$setup_stamp" ] &&
     touch "$build_stamp"
   fi
 else
-  "$here/scripts/setup.sh"
+  "$here/scripts/setup.sh" moravel
   touch "$build_stamp"
 fi
 

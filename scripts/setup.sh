@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Moravel needs
-# (only those that are missing), then configures and builds into ./build.
+# (only those that are missing), then configures and builds into ./build: the
+# build targets given as arguments (scripts/run.sh asks for the program alone),
+# or everything, the tests included, without arguments.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +17,7 @@ packages=(
   xvfb xauth xdotool x11-xserver-utils x11-xkb-utils locales
   python3 python3-pyatspi python3-xlib at-spi2-core dbus-x11
   appstream desktop-file-utils dpkg-dev file lintian
+  ibus ibus-libpinyin libglib2.0-bin
   clang-14 libclang-rt-14-dev valgrind
 )
 
@@ -33,7 +36,7 @@ if ((${#missing[@]})); then
 fi
 
 # The real-display tests run the program in these locales.
-locales=(C.UTF-8 de_DE.UTF-8 fr_FR.UTF-8 zh_CN.UTF-8)
+locales=(C.UTF-8 de_DE.UTF-8 fr_FR.UTF-8 zh_CN.UTF-8 zh_TW.UTF-8 ko_KR.UTF-8 ar_EG.UTF-8)
 to_generate=()
 for l in "${locales[@]}"; do
   [ "$l" = C.UTF-8 ] && continue # built into the C library
@@ -53,7 +56,11 @@ if ((${#to_generate[@]})); then
 fi
 
 cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
+if (($#)); then
+  cmake --build "$build_dir" -j"$(nproc)" --target "$@"
+else
+  cmake --build "$build_dir" -j"$(nproc)"
+fi
 
 # scripts/run.sh runs this script again only when it has changed since.
 sha256sum <"$here/scripts/setup.sh" >"$build_dir/.setup-stamp"
