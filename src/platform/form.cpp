@@ -4,6 +4,7 @@
 #include "shell.h"
 
 #include <QComboBox>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,12 +90,42 @@ private:
 
 } // namespace
 
+namespace {
+
+// The desktop's input method acts on a key only when the focused object says
+// it takes input-method text (Qt::ImEnabled). An editable combo box answers
+// for its line edit, whatever either's attribute says: the answer is given
+// here instead.
+class InputMethodRefusal : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::InputMethodQuery)
+            return false;
+        auto *query = static_cast<QInputMethodQueryEvent *>(event);
+        if (!(query->queries() & Qt::ImEnabled))
+            return false;
+        query->setValue(Qt::ImEnabled, false);
+        query->accept();
+        return true;
+    }
+};
+
+} // namespace
+
 void TurnInputMethodOff(QWidget *box)
 {
     box->setAttribute(Qt::WA_InputMethodEnabled, false);
+    box->installEventFilter(new InputMethodRefusal(box));
     // An editable combo box keeps the focus and hands keys to its line edit.
-    if (auto *combo = qobject_cast<QComboBox *>(box); combo && combo->lineEdit())
+    if (auto *combo = qobject_cast<QComboBox *>(box); combo && combo->lineEdit()) {
         combo->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
+        combo->lineEdit()->installEventFilter(new InputMethodRefusal(combo->lineEdit()));
+    }
 }
 
 void WatchContactLinks(QWidget *window, QLabel *mailLink, QLabel *webLink, QWidget *panel, ContactLinkHandlers handlers)

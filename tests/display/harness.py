@@ -265,11 +265,12 @@ KEYPAD = {**{str(d): f"KP_{d}" for d in range(10)}, ".": "KP_Decimal", "-": "KP_
 class Moravel:
     """The program under test, started as a process in a session."""
 
-    def __init__(self, session, program, config_home, locale="C.UTF-8"):
+    def __init__(self, session, program, config_home, locale="C.UTF-8", env=None):
+        """env: more environment for the program (a time zone, an input method)."""
         self.session = session
         self.config_home = config_home
         env = dict(session.env, XDG_CONFIG_HOME=config_home, QT_QPA_PLATFORM="xcb",
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG=locale, LC_ALL=locale)
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG=locale, LC_ALL=locale, **(env or {}))
         env.pop("LANGUAGE", None)  # would override the locale's language for translations
         self.process = session.spawn("moravel", [program], env)
         self._app = None

@@ -1,0 +1,137 @@
+// The boxes that the designed layout gives a named input method keep the
+// desktop's input method out: with the focus in one of them, Qt tells the
+// input method (ibus, fcitx) that the focused object takes no input-method
+// text, so keys arrive as the keyboard layout types them. The options
+// dialog's boxes, which name none, keep it.
+
+#include "testsupport.h"
+
+#include "otForm.h"
+#include "platform/application.h"
+#include "timeForm.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QInputMethodQueryEvent>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+// What the input method asks the focused object before it acts on a key.
+bool focusTakesInputMethod()
+{
+    QObject *focus = QGuiApplication::focusObject();
+    if (!focus)
+        return false;
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(focus, &query);
+    return query.value(Qt::ImEnabled).toBool();
+}
+
+void focus(QWidget *window, QWidget *box)
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+}
+
+} // namespace
+
+class TestInputMethod : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void drillBoxes_data();
+    void drillBoxes();
+    void lengthBox();
+    void optionsBoxesKeepIt();
+};
+
+void TestInputMethod::initTestCase()
+{
+    Application::InstallFontSubstitutes();
+}
+
+void TestInputMethod::init()
+{
+    freshConfigHome();
+    CreateForms();
+}
+
+void TestInputMethod::cleanup()
+{
+    DestroyForms();
+}
+
+void TestInputMethod::drillBoxes_data()
+{
+    QTest::addColumn<QString>("name");
+    for (int n = 1; n <= 5; ++n) {
+        QTest::newRow(qPrintable(QStringLiteral("target %1").arg(n))) << QStringLiteral("edtRONum%1").arg(n);
+        QTest::newRow(qPrintable(QStringLiteral("entry %1").arg(n))) << QStringLiteral("edtNum%1").arg(n);
+    }
+}
+
+void TestInputMethod::drillBoxes()
+{
+    QFETCH(QString, name);
+    showMainWindowWithoutDrill();
+    auto *box = child<QLineEdit>(frmMain, name);
+    focus(frmMain, box);
+    QVERIFY(!focusTakesInputMethod());
+
+    // Keys still reach the box as themselves, letters included.
+    if (!box->isReadOnly()) {
+        typeKey(frmMain, Qt::Key_4, Qt::KeypadModifier);
+        typeKey(frmMain, Qt::Key_A);
+        QCOMPARE(box->text(), QStringLiteral("4a"));
+    }
+}
+
+void TestInputMethod::lengthBox()
+{
+    bool seen = false;
+    bool takes = true;
+    ModalCatcher catcher([&](QWidget *modal) {
+        if (modal != frmTime)
+            return false;
+        auto *length = child<QComboBox>(frmTime, QStringLiteral("cbxTime"));
+        length->setFocus();
+        seen = length->hasFocus();
+        takes = focusTakesInputMethod();
+        frmTime->reject();
+        return true;
+    });
+    frmTime->exec();
+    QVERIFY(seen);
+    QVERIFY(!takes);
+}
+
+void TestInputMethod::optionsBoxesKeepIt()
+{
+    QStringList taking;
+    ModalCatcher catcher([&](QWidget *modal) {
+        if (modal != frmOtSet)
+            return false;
+        for (const char *name : {"edtTimeTest", "edtTimeDelay"}) {
+            auto *box = child<QLineEdit>(frmOtSet, QString::fromLatin1(name));
+            box->setFocus();
+            if (box->hasFocus() && focusTakesInputMethod())
+                taking << QString::fromLatin1(name);
+        }
+        frmOtSet->reject();
+        return true;
+    });
+    frmOtSet->exec();
+    QCOMPARE(taking, QStringList({QStringLiteral("edtTimeTest"), QStringLiteral("edtTimeDelay")}));
+}
+
+QTEST_MAIN(TestInputMethod)
+#include "tst_inputmethod.moc"
