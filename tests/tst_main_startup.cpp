@@ -173,4 +173,4 @@ void TestStartup::exitButtonEndsTheProgram()
 }
 
 QTEST_MAIN(TestStartup)
-#include "tst_startup.moc"
+#include "tst_main_startup.moc"

@@ -297,4 +297,4 @@ void TestEntry::waitCostsLittleProcessorTime()
 }
 
 QTEST_MAIN(TestEntry)
-#include "tst_entry.moc"
+#include "tst_main_entry.moc"

@@ -266,4 +266,4 @@ void TestKeyboard::stripsFollowTheWindowSize()
 }
 
 QTEST_MAIN(TestKeyboard)
-#include "tst_keyboard.moc"
+#include "tst_main_keyboard.moc"

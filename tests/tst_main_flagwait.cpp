@@ -303,4 +303,4 @@ void TestFlagWait::movingTheClockEndsTheWaitWithoutPolling()
 }
 
 QTEST_MAIN(TestFlagWait)
-#include "tst_flagwait.moc"
+#include "tst_main_flagwait.moc"
