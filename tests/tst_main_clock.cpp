@@ -167,4 +167,4 @@ void TestClock::formsShown()
 }
 
 QTEST_MAIN(TestClock)
-#include "tst_clock.moc"
+#include "tst_main_clock.moc"
