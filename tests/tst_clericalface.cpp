@@ -102,11 +102,14 @@ void TestClericalFace::clockIsInTheFace_data()
 void TestClericalFace::clockIsInTheFace()
 {
     QFETCH(QString, locale);
-    for (const QTime &time : {QTime(9, 5, 7), QTime(21, 48, 36)}) {
-        const QString text = TimeToStr(time, QLocale(locale));
-        QVERIFY2(lackingCharacters(m_face, text).isEmpty(),
-                 qPrintable(text + " lacks " + lackingCharacters(m_face, text)));
-    }
+    // In every form the clock may take where the long one does not fit.
+    const QLocale clockLocale(locale);
+    for (const QString &format : ClockFormats(clockLocale))
+        for (const QTime &time : {QTime(9, 5, 7), QTime(21, 48, 36)}) {
+            const QString text = clockLocale.toString(time, format);
+            QVERIFY2(lackingCharacters(m_face, text).isEmpty(),
+                     qPrintable(text + " lacks " + lackingCharacters(m_face, text)));
+        }
 }
 
 QTEST_MAIN(TestClericalFace)
