@@ -272,6 +272,14 @@ class Moravel:
         self.process = session.spawn("moravel", [program], env)
         self._app = None
 
+    @classmethod
+    def attach(cls, session, process, config_home):
+        """A Moravel that the caller started itself in the session (the
+        benchmark, which starts it with an environment of its own)."""
+        moravel = cls.__new__(cls)
+        moravel.session, moravel.config_home, moravel.process, moravel._app = session, config_home, process, None
+        return moravel
+
     # The program as seen through AT-SPI.
 
     def app(self):
