@@ -36,6 +36,10 @@ namespace Ui {
 class TfrmMain;
 }
 
+// The window's form (forms/mainForm.ui): the title strip and the drill area
+// keep their heights along the top edge, the button bar fills the rest, and
+// the controls on them keep their designed places. The status texts lie over
+// the drill area.
 class TfrmMain : public QWidget
 {
     Q_OBJECT
