@@ -14,14 +14,13 @@
 #include "platform/keys.h"
 #include "platform/look.h"
 #include "resultForm.h"
+#include "startup.h"
 #include "timeForm.h"
 #include "ui_mainForm.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFontMetrics>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QTime>
@@ -29,14 +28,6 @@
 #include <algorithm>
 
 namespace {
-
-template <typename Dialog> Dialog *makeDialog()
-{
-    return new Dialog(frmMain);
-}
-
-// Set once the start-up has shown the chooser ahead of the main window.
-bool chooserShownAtStartUp = false;
 
 QString decimalSeparatorOf(const QLocale &locale)
 {
@@ -105,23 +96,9 @@ TfrmMain::ClockForm fittingClockForm(const QLocale &locale, const QLabel *clock,
     return {QLocale::c(), formats.last()};
 }
 
-// The icon as rendered at build time at the sizes an X11 frame is given.
-QIcon WindowIcon()
-{
-    QIcon icon;
-    for (int size : {16, 32, 64, 128})
-        icon.addFile(QStringLiteral(":/icons/moravel-%1.png").arg(size), QSize(size, size));
-    return icon;
-}
-
 } // namespace
 
 FormPointer<TfrmMain> frmMain([] { return new TfrmMain; });
-FormPointer<TfrmDecision> frmDecision([] { return new TfrmDecision; });
-FormPointer<TfrmOtSet> frmOtSet(makeDialog<TfrmOtSet>);
-FormPointer<TfrmResult> frmResult(makeDialog<TfrmResult>);
-FormPointer<TfrmTime> frmTime(makeDialog<TfrmTime>);
-FormPointer<TAboutBox> AboutBox(makeDialog<TAboutBox>);
 
 TfrmMain::TfrmMain(QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>()), m_decimalSeparator(decimalSeparatorOf(m_locale))
@@ -282,7 +259,7 @@ void TfrmMain::showEvent(QShowEvent *event)
 
 void TfrmMain::FormShow()
 {
-    if (!chooserShownAtStartUp)
+    if (!ChooserShownAtStartUp())
         frmDecision->exec();
 }
 
@@ -572,34 +549,4 @@ void TfrmMain::WriteDefaultSettings()
     reg.WriteValue(QStringLiteral("tmTest"), QStringLiteral("600"));
     reg.WriteValue(QStringLiteral("tmDelay"), QStringLiteral("100"));
     reg.WriteValue(QStringLiteral("isFirstUse"), QStringLiteral("false"));
-}
-
-// ---- The six windows --------------------------------------------------------
-
-void CreateForms()
-{
-    frmMain.get();
-    frmDecision.get();
-}
-
-void ShowStartUp()
-{
-    chooserShownAtStartUp = true;
-    // The taskbar shows the chooser, the first window, with the icon too: the
-    // sizes rendered at build time cost next to nothing to load.
-    QApplication::setWindowIcon(WindowIcon());
-    frmDecision->exec();
-    if (Application::Terminated())
-        return;
-    // Its pixels go before the main window's are made; should it be wanted
-    // again, it is made anew.
-    frmDecision.destroy();
-    frmMain->show();
-}
-
-void DestroyForms()
-{
-    frmDecision.destroy();
-    frmMain.destroy(); // and the dialogs it owns
-    chooserShownAtStartUp = false;
 }
