@@ -19,14 +19,17 @@
 namespace {
 
 // What the input method asks the focused object before it acts on a key.
+bool takesInputMethod(QObject *object)
+{
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(object, &query);
+    return query.value(Qt::ImEnabled).toBool();
+}
+
 bool focusTakesInputMethod()
 {
     QObject *focus = QGuiApplication::focusObject();
-    if (!focus)
-        return false;
-    QInputMethodQueryEvent query(Qt::ImEnabled);
-    QCoreApplication::sendEvent(focus, &query);
-    return query.value(Qt::ImEnabled).toBool();
+    return focus && takesInputMethod(focus);
 }
 
 void focus(QWidget *window, QWidget *box)
@@ -99,13 +102,15 @@ void TestInputMethod::lengthBox()
 {
     bool seen = false;
     bool takes = true;
+    // The combo box is the focused object while its text is typed in (the
+    // line edit's focus proxy); it is asked directly, as an offscreen modal
+    // dialog does not always get the focus.
     ModalCatcher catcher([&](QWidget *modal) {
         if (modal != frmTime)
             return false;
         auto *length = child<QComboBox>(frmTime, QStringLiteral("cbxTime"));
-        length->setFocus();
-        seen = length->hasFocus();
-        takes = focusTakesInputMethod();
+        seen = length->lineEdit()->focusProxy() == length;
+        takes = takesInputMethod(length);
         frmTime->reject();
         return true;
     });
