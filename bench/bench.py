@@ -153,6 +153,8 @@ def measure(session, inp, name, argv, is_floor, args, paintlog):
         if not is_floor:
             moravel = harness.Moravel.attach(session, process, config)
             chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
+            # The click's move waits for the pointer to move: never to where it is.
+            session.x("xdotool", "mousemove", "0", "0")
             moravel.click(moravel.find("radio button", "测试", root=chooser))
             time.sleep(1.0)
         inp.focus_largest("floor" if is_floor else "Moravel")
