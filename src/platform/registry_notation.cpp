@@ -12,6 +12,7 @@ namespace {
 const QByteArray FileHeader = "Windows Registry Editor Version 5.00";
 const QByteArray Utf8Bom = "\xEF\xBB\xBF";
 const QByteArray Utf16Bom = "\xFF\xFE";
+const QByteArray Utf16BeBom = "\xFE\xFF";
 // Hex lists are wrapped like regedit's: lines of at most 80 characters.
 constexpr qsizetype HexLineWidth = 80;
 
@@ -37,9 +38,15 @@ bool isHexNumber(const QString &text, qsizetype maxDigits)
     return true;
 }
 
-// A UTF-16LE file (after its byte-order mark) as UTF-8, which the rest of the
+std::uint16_t unitAt(const char *at, bool bigEndian)
+{
+    const auto first = std::uint8_t(at[0]), second = std::uint8_t(at[1]);
+    return bigEndian ? std::uint16_t(first << 8 | second) : std::uint16_t(second << 8 | first);
+}
+
+// A UTF-16 file (after its byte-order mark) as UTF-8, which the rest of the
 // parser reads. Only whole, paired units convert back to the same bytes.
-QByteArray utf8OfUtf16(const QByteArray &bytes)
+QByteArray utf8OfUtf16(const QByteArray &bytes, bool bigEndian)
 {
     QString text;
     text.reserve(bytes.size() / 2);
@@ -47,7 +54,7 @@ QByteArray utf8OfUtf16(const QByteArray &bytes)
     for (qsizetype i = 0; i < bytes.size(); i += 2) {
         if (i + 1 == bytes.size())
             throw ParseError{line, QStringLiteral("不是有效的 UTF-16 文本: 字节数为奇数")};
-        text += QChar(char16_t(loadLittleEndian(bytes.constData() + i, 2)));
+        text += QChar(char16_t(unitAt(bytes.constData() + i, bigEndian)));
         if (text.back() == u'\n')
             ++line;
     }
@@ -66,13 +73,16 @@ QByteArray utf8OfUtf16(const QByteArray &bytes)
     return text.toUtf8();
 }
 
-QByteArray utf16OfUtf8(const QByteArray &bytes)
+QByteArray utf16OfUtf8(const QByteArray &bytes, bool bigEndian)
 {
     const QString text = QString::fromUtf8(bytes);
-    QByteArray out = Utf16Bom;
-    out.resize(Utf16Bom.size() + text.size() * 2);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        storeLittleEndian(text[i].unicode(), out.data() + Utf16Bom.size() + 2 * i, 2);
+    QByteArray out = bigEndian ? Utf16BeBom : Utf16Bom;
+    out.resize(2 + text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        out[2 + 2 * i] = char(bigEndian ? unit >> 8 : unit & 0xFF);
+        out[3 + 2 * i] = char(bigEndian ? unit & 0xFF : unit >> 8);
+    }
     return out;
 }
 
@@ -172,6 +182,9 @@ private:
             const QChar c = line[pos];
             if (c == u'"')
                 return pos + 1;
+            // The text would end there for whoever reads it: never cut it silently.
+            if (c.isNull())
+                error(QStringLiteral("%1中含有 NUL 字符").arg(what));
             if (c == u'\\') {
                 if (pos + 1 < line.size() && (line[pos + 1] == u'\\' || line[pos + 1] == u'"')) {
                     out += line[++pos];
@@ -275,9 +288,10 @@ Document Document::parse(const QByteArray &bytes, const QString &section)
     if (bytes.isEmpty())
         return doc;
     QByteArray utf8 = bytes;
-    if (bytes.startsWith(Utf16Bom)) {
+    if (bytes.startsWith(Utf16Bom) || bytes.startsWith(Utf16BeBom)) {
         doc.m_utf16 = true;
-        utf8 = utf8OfUtf16(bytes.mid(Utf16Bom.size()));
+        doc.m_bigEndian = bytes.startsWith(Utf16BeBom);
+        utf8 = utf8OfUtf16(bytes.mid(2), doc.m_bigEndian);
         // A byte-order mark alone holds nothing to lose, like an empty file;
         // new lines end as the registry editor ends them.
         if (utf8.isEmpty()) {
@@ -423,7 +437,7 @@ QByteArray Document::toBytes() const
     for (const Item &item : m_items)
         for (const QByteArray &line : item.lines)
             bytes += line + '\n';
-    return m_utf16 ? utf16OfUtf8(bytes) : bytes;
+    return m_utf16 ? utf16OfUtf8(bytes, m_bigEndian) : bytes;
 }
 
 } // namespace platform::notation
