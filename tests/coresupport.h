@@ -6,6 +6,7 @@
 // link the core alone. The window helpers are in testsupport.h.
 
 #include "Korlib.h"
+#include "platform/exception.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The folder that holds the options file of this test run, emptied.
@@ -54,8 +56,8 @@ inline QByteArray readOptionsFile()
 // registry export, e.g. {"\"tmTest\"=\"3\"", "\"isFirstUse\"=\"false\""}.
 inline void writeOptions(const QStringList &valueLines)
 {
-    QString text = QStringLiteral("Windows Registry Editor Version 5.00\n\n"
-                                  "[HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel]\n");
+    QString text = QStringLiteral("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\")
+                   + QLatin1String(Settings::KeyPath) + QLatin1String("]\n");
     for (const QString &line : valueLines)
         text += line + QLatin1Char('\n');
     putOptionsFile(text.toUtf8());
@@ -65,8 +67,9 @@ inline void writeOptions(const QStringList &valueLines)
 // a null text removes the value, a text starting with "dword:" stores a number.
 inline QStringList storedOptions(const QMap<QString, QString> &changes = {})
 {
-    QMap<QString, QString> values{{"dataOT", "1"},   {"speedOT", "1"},   {"isMaskNotNumKey", "true"},
-                                  {"tmTest", "600"}, {"tmDelay", "100"}, {"isFirstUse", "false"}};
+    QMap<QString, QString> values;
+    for (const Settings::Default &value : Settings::Defaults)
+        values[value.name] = value.text;
     for (auto it = changes.begin(); it != changes.end(); ++it)
         values[it.key()] = it.value();
     QStringList lines;
@@ -96,4 +99,16 @@ inline void store(const QString &name, const QString &value)
 {
     TReg reg = OpenSettings();
     reg.WriteValue(name, value);
+}
+
+// The message of the registry failure that `action` throws; empty when it
+// throws none.
+inline QString messageOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const ERegistryException &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QString();
 }

@@ -22,8 +22,8 @@
  * past then, as git treats its index, so a change within the same clock tick
  * is never missed). Files beyond LargestFile are refused at once.
  *
- * Reads take no lock: the file is only ever replaced whole (QSaveFile: a
- * complete new file, flushed to the disk, is renamed over it), so a reader
+ * Reads take no lock: the file is only ever replaced whole (a complete new
+ * file, flushed to the disk, is renamed over it), so a reader
  * sees the old or the new file. Editors that save in place (truncate, then
  * write) are another matter: a file found empty or unparsable while it
  * changed within the last QuietMs is read again once it has been quiet that
@@ -47,10 +47,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -75,8 +75,7 @@ using notation::Document;
 // stuck, and the window that waits must not freeze for long.
 constexpr int LockWaitMs = 2000;
 constexpr int LockRetryMs = 2;
-// Earlier versions made their new files next to the old one as
-// <file><TempInfix>XXXXXX, and a writer killed in between left one behind.
+// New files are made next to the old one as <file><TempInfix>XXXXXX.
 const QString TempInfix = QStringLiteral(".tmp-");
 // Far above any export of one key; a larger file is not parsed for seconds
 // but refused at once.
@@ -85,9 +84,13 @@ constexpr qint64 LargestFile = 16 * 1024 * 1024;
 // moment between its truncate and its write: a file in that state that
 // changed more recently than this is read again once it has been quiet.
 constexpr qint64 QuietMs = 100;
+// Before defaults go over a file that has no marker (isFirstUse), it must have
+// been quiet far longer: a save's pause can stretch on a busy machine, and a
+// first use waits this once at most.
+constexpr qint64 GuardQuietMs = 1000;
 // A file that never stays quiet that long is taken as it is (and not written
 // over with defaults) after this.
-constexpr qint64 SettleMaxMs = 2000;
+constexpr qint64 SettleMaxMs = 3000;
 // A change within this of a read might share its time stamp: such a parse is
 // not used again.
 constexpr qint64 RacyMs = 20;
@@ -254,33 +257,55 @@ private:
 // ---- replacing the file ------------------------------------------------------------
 
 // Writes `bytes` to a new file next to `path`, flushes it to the disk and
-// renames it over `path`, keeping the old file's permissions (QSaveFile). Any
-// failure leaves `path` as it was; throws WriteFailure. QSaveFile makes its
-// new file unnamed where the file system can (O_TMPFILE), so a killed writer
-// leaves nothing; where it cannot, it names it <file>.XXXXXX, which cannot be
-// told from a person's own files and so is not cleaned up afterwards.
+// renames it over `path`. Any failure removes the new file and leaves `path`
+// as it was; throws WriteFailure.
+//
+// QSaveFile does this too, but cannot do one thing needed here: clean up after
+// a writer that is killed. It makes its new file unnamed (O_TMPFILE), then
+// links it as <file>.XXXXXX and renames that: killed between the two, it
+// leaves a file whose name cannot be told from a person's own
+// (Moravel.reg.backup), so nothing can remove it. Ours are <file>.tmp-XXXXXX
+// and the next write removes those that killed writers left. Links are
+// followed by the caller (finalPath), as QSaveFile follows them.
 void replaceFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        throw WriteFailure{errno ? writeReason(errno) : file.errorString()};
-    // Qt 6.4's commit() reports success even when its final flush failed (a
-    // full disk): every byte must be written and flushed before it.
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const int error = errno;
-        const QString reason = error ? writeReason(error) : file.errorString();
-        file.cancelWriting();
-        throw WriteFailure{reason};
+    QByteArray temp = QFile::encodeName(path + TempInfix) + "XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw WriteFailure{QStringLiteral("无法创建新文件: %1").arg(writeReason(errno))};
+    bool open = true;
+    auto giveUp = [&](int error, const QString &step) {
+        if (open)
+            ::close(fd);
+        (void)::unlink(temp.constData());
+        throw WriteFailure{step.isEmpty() ? writeReason(error)
+                                          : QStringLiteral("%1: %2").arg(step, writeReason(error))};
+    };
+
+    // Keep the old file's permissions; a new one is the user's own (mkostemp: 0600).
+    FileStatus old{};
+    if (::stat(QFile::encodeName(path).constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
+        giveUp(errno, QStringLiteral("无法设置权限"));
+
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            giveUp(written < 0 ? errno : ENOSPC, QString());
+        done += written;
     }
-    errno = 0;
-    if (!file.commit())
-        throw WriteFailure{errno ? writeReason(errno) : file.errorString()};
+    if (::fsync(fd) != 0)
+        giveUp(errno, QString());
+    open = false;
+    if (::close(fd) != 0)
+        giveUp(errno, QString());
+    if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
+        giveUp(errno, QString());
 }
 
-// New files that writers of earlier versions left when they were killed
-// before renaming them. Only ever called while holding the write lock.
+// New files of writers that were killed before they renamed them. Only ever
+// called while holding the write lock, when no other writer has a new file.
 void removeStaleNewFiles(const QString &path)
 {
     const QFileInfo info(path);
@@ -353,8 +378,10 @@ struct Identity
     {
         return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
     }
-    // When the file last changed (its contents, or it was replaced), by the
-    // change time, which no program can set back.
+    // When its contents were last written (a save in place sets this).
+    qint64 modifiedMs() const { return qint64(modified.tv_sec) * 1000 + modified.tv_nsec / 1000000; }
+    // When the file last changed in any way, by the change time, which no
+    // program can set back.
     qint64 changedMs() const { return qint64(changed.tv_sec) * 1000 + changed.tv_nsec / 1000000; }
     bool operator==(const Identity &other) const
     {
@@ -450,19 +477,20 @@ struct Settled
 
 // The file's values, read again while it looks like a save in progress: it
 // exists but is empty or cannot be parsed (or, with `blank`, that value is
-// missing or empty) and it changed within the last QuietMs. Throws the parse
-// error of a file that stays unparsable.
+// missing or empty) and it changed within the last QuietMs (GuardQuietMs with
+// `blank`). Throws the parse error of a file that stays unparsable.
 Settled readSettled(const QString &path, const QString &section, const QString &blank = QString())
 {
+    const qint64 quietMs = blank.isEmpty() ? QuietMs : GuardQuietMs;
     QElapsedTimer waited;
     waited.start();
     for (;;) {
         const Look look = lookAt(path, section);
         const bool doubtful =
             look.exists && (look.empty || !look.doc || (!blank.isEmpty() && isBlank(*look.doc, blank)));
-        const qint64 age = nowMs() - look.identity.changedMs();
+        const qint64 age = nowMs() - look.identity.modifiedMs();
         // A change time far in the future is a clock that was set back, not a save.
-        const bool recent = age < QuietMs && age > -1000;
+        const bool recent = age < quietMs && age > -1000;
         if (!doubtful || !recent || waited.elapsed() > SettleMaxMs) {
             if (look.error)
                 fail(QStringLiteral("无法解析设置文件 %1 第 %2 行: %3")
@@ -471,7 +499,8 @@ Settled readSettled(const QString &path, const QString &section, const QString &
                          .arg(look.error->reason));
             return {look.doc, !(doubtful && recent)};
         }
-        QThread::msleep(std::max<qint64>(1, QuietMs - age));
+        // Looks again soon: the save in progress usually ends within milliseconds.
+        QThread::msleep(std::clamp<qint64>(quietMs - age, 1, 10));
     }
 }
 
