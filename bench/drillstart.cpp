@@ -96,8 +96,7 @@ int main(int argc, char *argv[])
 
     const Figures plain = measure(0, rounds);
     const Figures large = measure(100000, rounds);
-    std::printf("options file      size      first start after a change   later starts   (median of %d, ms)\n",
-                rounds);
+    std::printf("options file      size      first start after a change   later starts   (median of %d, ms)\n", rounds);
     std::printf("as a first use    %7lld B  %8.1f                     %8.1f\n", plain.size, plain.first, plain.later);
     std::printf("100,000 values    %7lld B  %8.1f                     %8.1f\n", large.size, large.first, large.later);
     std::printf("the large file costs %.1f ms more at the first start after a change (goal: at most 100)\n",

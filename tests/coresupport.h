@@ -15,8 +15,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // The folder that holds the options file of this test run, emptied.
 inline QString freshConfigHome()
@@ -112,3 +120,43 @@ inline QString messageOf(const std::function<void()> &action)
     }
     return QString();
 }
+
+// An editor that saves the options file in place, as nano does: truncate,
+// 30 ms, write `text`, a short pause, over and over until it is destroyed.
+class InPlaceEditor
+{
+public:
+    explicit InPlaceEditor(const QByteArray &text)
+        : m_text(text), m_path(QFile::encodeName(optionsFilePath())), m_thread([this] { run(); })
+    {}
+    ~InPlaceEditor()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    InPlaceEditor(const InPlaceEditor &) = delete;
+    InPlaceEditor &operator=(const InPlaceEditor &) = delete;
+
+    int saves() const { return m_saves; }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_TRUNC);
+            if (fd < 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            [[maybe_unused]] const ssize_t written = ::write(fd, m_text.constData(), std::size_t(m_text.size()));
+            ::close(fd);
+            ++m_saves;
+            std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(5, 40)));
+        }
+    }
+
+    const QByteArray m_text;
+    const QByteArray m_path;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_saves{0};
+    std::thread m_thread;
+};

@@ -15,10 +15,6 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-#include <atomic>
-#include <thread>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,7 +49,9 @@ QStringList entriesOf(const QString &folder)
 
 bool isLink(const QString &path)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
@@ -168,7 +166,9 @@ void TestRegDotfiles::linksAreFollowedAndStayLinks()
     QCOMPARE(entriesOf(realFolder), QStringList{QFileInfo(real).fileName()});
     const QByteArray inDotfile = contentsOf(home + '/' + real);
     QCOMPARE(inDotfile, optionsText({{"dataOT", "5"}, {"tmTest", "23"}, {"tmDelay", "7"}}));
-    struct stat status{};
+    struct stat status
+    {
+    };
     QVERIFY(::stat(QFile::encodeName(home + '/' + real).constData(), &status) == 0);
     QCOMPARE(status.st_mode & 07777, 0640u);
     QCOMPARE(stored("tmTest"), QString("23"));
@@ -183,9 +183,10 @@ void TestRegDotfiles::danglingLinkIsNamedWithWhereItPoints_data()
     QTest::newRow("file link") << "Halvorn/Moravel.reg"
                                << "../dotfiles/moravel.reg"
                                << "无法写入设置: 无法打开设置文件 \"%1\": 它是符号链接，指向的 \"%3\" 不存在";
-    QTest::newRow("folder link") << "Halvorn"
-                                 << "/nonexistent/dotfiles/halvorn"
-                                 << "无法写入设置: 无法打开设置文件 \"%1\": 文件夹 \"%2\" 是符号链接，指向的 \"%3\" 不存在";
+    QTest::newRow("folder link")
+        << "Halvorn"
+        << "/nonexistent/dotfiles/halvorn"
+        << "无法写入设置: 无法打开设置文件 \"%1\": 文件夹 \"%2\" 是符号链接，指向的 \"%3\" 不存在";
 }
 
 void TestRegDotfiles::danglingLinkIsNamedWithWhereItPoints()
@@ -215,10 +216,14 @@ void TestRegDotfiles::readableButNotWritableIsUsable_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("read-only file (0444)") << "file" << "文件不可写 (Permission denied)，原文件未作改动";
-    QTest::newRow("read-only folder (0555)") << "folder" << "它所在的文件夹不可写 (Permission denied)，原文件未作改动";
-    QTest::newRow("read-only file system") << "mount" << "文件不可写 (Read-only file system)，原文件未作改动";
-    QTest::newRow("another user's file") << "owner" << "文件不可写 (Permission denied)，原文件未作改动";
+    QTest::newRow("read-only file (0444)") << "file"
+                                           << "文件不可写 (Permission denied)，原文件未作改动";
+    QTest::newRow("read-only folder (0555)") << "folder"
+                                             << "它所在的文件夹不可写 (Permission denied)，原文件未作改动";
+    QTest::newRow("read-only file system") << "mount"
+                                           << "文件不可写 (Read-only file system)，原文件未作改动";
+    QTest::newRow("another user's file") << "owner"
+                                         << "文件不可写 (Permission denied)，原文件未作改动";
 }
 
 void TestRegDotfiles::readableButNotWritableIsUsable()
@@ -239,8 +244,14 @@ void TestRegDotfiles::readableButNotWritableIsUsable()
     } else if (how == "folder") {
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     } else if (how == "mount") {
-        prefix = QStringList{"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
-                             "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"", folder};
+        prefix = QStringList{"unshare",
+                             "--user",
+                             "--map-root-user",
+                             "--mount",
+                             "sh",
+                             "-c",
+                             "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"",
+                             folder};
     } else if (how == "owner") {
         // Owned by an account outside the namespace: nobody there.
         if (::chown(QFile::encodeName(optionsFilePath()).constData(), 54322, 54322) != 0)
@@ -269,26 +280,9 @@ void TestRegDotfiles::readableButNotWritableIsUsable()
 
 void TestRegDotfiles::inPlaceSaveIsNeverTakenForAFreshInstall()
 {
-    // An editor that saves in place (nano does): truncate, 30 ms, write,
-    // over and over, while drills start as fast as they can.
     const QByteArray edited = optionsText({{"dataOT", "4"}, {"tmTest", "45"}});
     putOptionsFile(edited);
-    const QByteArray path = QFile::encodeName(optionsFilePath());
-    std::atomic<bool> stop{false};
-    std::atomic<int> saves{0};
-    std::thread editor([&] {
-        while (!stop) {
-            const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC);
-            if (fd < 0)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            [[maybe_unused]] const ssize_t written = ::write(fd, edited.constData(), std::size_t(edited.size()));
-            ::close(fd);
-            ++saves;
-            std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(5, 40)));
-        }
-    });
-
+    auto editor = std::make_unique<InPlaceEditor>(edited);
     int losses = 0, failures = 0, wrongFormat = 0;
     QString firstFailure;
     for (int start = 0; start < 200; ++start) {
@@ -304,10 +298,10 @@ void TestRegDotfiles::inPlaceSaveIsNeverTakenForAFreshInstall()
             ++wrongFormat;
         }
     }
-    stop = true;
-    editor.join();
+    const int saves = editor->saves();
+    editor.reset();
 
-    qInfo("200 drill starts against %d in-place saves", int(saves));
+    qInfo("200 drill starts against %d in-place saves", saves);
     QVERIFY2(saves > 20, "the editor hardly saved: the race did not happen");
     QCOMPARE(losses, 0);
     QCOMPARE(contentsOf(optionsFilePath()), edited);
@@ -394,7 +388,8 @@ void TestRegDotfiles::longPathIsShownOnceElided()
 
     const QString error = messageOf([] { stored("dataOT"); });
     QVERIFY2(error.startsWith(QStringLiteral("无法解析设置文件 \"") + saved.left(40)), qPrintable(error));
-    QVERIFY2(error.endsWith(QStringLiteral("dddd/Halvorn/Moravel.reg\" 第 4 行: 字符串后有多余的字符")), qPrintable(error));
+    QVERIFY2(error.endsWith(QStringLiteral("dddd/Halvorn/Moravel.reg\" 第 4 行: 字符串后有多余的字符")),
+             qPrintable(error));
     QCOMPARE(error.count(QStringLiteral("…")), 1);
     QCOMPARE(error.count(QStringLiteral("Moravel.reg")), 1);
     QVERIFY2(error.size() < 250, qPrintable(error));

@@ -160,7 +160,8 @@ void TestRegNotation::brokenUtf16IsRefusedWithItsLine_data()
         << utf16(crlf(Export)).mid(2) << 1 << "第一行应为 \"Windows Registry Editor Version 5.00\"";
     QTest::newRow("UTF-16BE torn after one character")
         << QByteArray("\xFE\xFF\0W", 4) << 1 << "第一行应为 \"Windows Registry Editor Version 5.00\"";
-    QTest::newRow("UTF-16BE odd number of bytes") << utf16be(crlf(Export)) + 'x' << 11 << "不是有效的 UTF-16 文本: 字节数为奇数";
+    QTest::newRow("UTF-16BE odd number of bytes")
+        << utf16be(crlf(Export)) + 'x' << 11 << "不是有效的 UTF-16 文本: 字节数为奇数";
 }
 
 void TestRegNotation::brokenUtf16IsRefusedWithItsLine()

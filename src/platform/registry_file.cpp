@@ -351,7 +351,8 @@ std::optional<DanglingLink> danglingLinkOn(const QString &path)
         if (S_ISLNK(own.st_mode) && ::stat(name.constData(), &followed) != 0 && errno == ENOENT) {
             std::vector<char> target(4096);
             const ssize_t size = ::readlink(name.constData(), target.data(), target.size());
-            return DanglingLink{at, size > 0 ? QFile::decodeName(QByteArray(target.data(), qsizetype(size))) : QString()};
+            return DanglingLink{at,
+                                size > 0 ? QFile::decodeName(QByteArray(target.data(), qsizetype(size))) : QString()};
         }
     }
     return std::nullopt;
@@ -465,7 +466,8 @@ bool isBlank(const Document &doc, const QString &name)
 {
     const notation::Value *value = doc.find(name);
     return !value
-           || ((value->type == std::uint32_t(ValueType::String) || value->type == std::uint32_t(ValueType::ExpandString))
+           || ((value->type == std::uint32_t(ValueType::String)
+                || value->type == std::uint32_t(ValueType::ExpandString))
                && notation::textOfStringData(value->data).isEmpty());
 }
 
@@ -739,7 +741,8 @@ private:
                 doc.set(value);
             const QByteArray bytes = doc.toBytes();
             if (bytes.size() > LargestFile)
-                throw WriteFailure{QStringLiteral("新文件将超过 %1 MB 的上限，原文件未作改动").arg(LargestFile / (1024 * 1024))};
+                throw WriteFailure{
+                    QStringLiteral("新文件将超过 %1 MB 的上限，原文件未作改动").arg(LargestFile / (1024 * 1024))};
             replaceFile(target, bytes);
             removeStaleNewFiles(target);
         } catch (const WriteFailure &failure) {

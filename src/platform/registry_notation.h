@@ -87,7 +87,7 @@ private:
 
     std::vector<Item> m_items;
     QString m_section;
-    bool m_crlf = false;  // new lines follow the file's line ends
+    bool m_crlf = false;      // new lines follow the file's line ends
     bool m_utf16 = false;     // UTF-16 with a byte-order mark
     bool m_bigEndian = false; // that UTF-16 is big-endian
 };
