@@ -284,4 +284,4 @@ void TestSettings::inPlaceSaveDuringDrillStartsIsLoadedNotReplaced()
 }
 
 QTEST_MAIN(TestSettings)
-#include "tst_settings.moc"
+#include "tst_main_settings.moc"
