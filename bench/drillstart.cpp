@@ -9,6 +9,7 @@
 
 #include "Korlib.h"
 #include "mainForm.h"
+#include "platform/exception.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -54,29 +56,48 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-double startMs()
+double cpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Wall time, and the processor time the process used: on a busy machine the
+// wall time carries everyone else's work too.
+struct Timing
+{
+    double wall, cpu;
+};
+
+Timing startMs()
 {
     QElapsedTimer timer;
     timer.start();
+    const double cpu = cpuMs();
     frmMain->StartTest();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return {double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpu};
 }
 
 struct Figures
 {
-    double first, later;
+    Timing first, later;
     qint64 size;
 };
 
 Figures measure(int extraValues, int rounds)
 {
-    std::vector<double> first, later;
+    std::vector<double> firstWall, firstCpu, laterWall, laterCpu;
     for (int round = 0; round < rounds; ++round) {
         putOptions(extraValues);
-        first.push_back(startMs());
-        later.push_back(startMs());
+        const Timing first = startMs(), later = startMs();
+        firstWall.push_back(first.wall);
+        firstCpu.push_back(first.cpu);
+        laterWall.push_back(later.wall);
+        laterCpu.push_back(later.cpu);
     }
-    return {median(first), median(later), QFileInfo(optionsFile()).size()};
+    return {
+        {median(firstWall), median(firstCpu)}, {median(laterWall), median(laterCpu)}, QFileInfo(optionsFile()).size()};
 }
 
 } // namespace
@@ -96,11 +117,14 @@ int main(int argc, char *argv[])
 
     const Figures plain = measure(0, rounds);
     const Figures large = measure(100000, rounds);
-    std::printf("options file      size      first start after a change   later starts   (median of %d, ms)\n", rounds);
-    std::printf("as a first use    %7lld B  %8.1f                     %8.1f\n", plain.size, plain.first, plain.later);
-    std::printf("100,000 values    %7lld B  %8.1f                     %8.1f\n", large.size, large.first, large.later);
-    std::printf("the large file costs %.1f ms more at the first start after a change (goal: at most 100)\n",
-                large.first - plain.first);
+    std::printf("median of %d rounds, ms (wall / processor)\n", rounds);
+    std::printf("options file              first start after a change   later starts\n");
+    for (const auto &[name, figures] : {std::pair{"as a first use", plain}, std::pair{"100,000 values", large}})
+        std::printf("%-15s %7lld B   %7.1f / %7.1f            %7.1f / %7.1f\n", name, figures.size, figures.first.wall,
+                    figures.first.cpu, figures.later.wall, figures.later.cpu);
+    std::printf("the large file costs %.1f ms more wall time (%.1f ms more processor time) at the first start after "
+                "a change (goal: at most 100)\n",
+                large.first.wall - plain.first.wall, large.first.cpu - plain.first.cpu);
 
     putOptions(0, 17 * 1024 * 1024);
     std::vector<double> refusals;

@@ -443,9 +443,13 @@ Look lookAt(const QString &path, const QString &section)
         }
     }
     const qint64 readAt = nowMs();
-    const QByteArray bytes = file.read(LargestFile + 1);
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         fail(QStringLiteral("无法读取设置文件 %1: %2").arg(shownPath(path), file.errorString()));
+    if (bytes.size() > LargestFile) // it grew since
+        fail(QStringLiteral("设置文件 %1 超过了 %2 MB 的上限，不予读取")
+                 .arg(shownPath(path))
+                 .arg(LargestFile / (1024 * 1024)));
     look.empty = bytes.isEmpty();
     try {
         look.doc = std::make_shared<const Document>(Document::parse(bytes, section));

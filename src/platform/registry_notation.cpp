@@ -131,6 +131,7 @@ public:
             first.remove(0, Utf8Bom.size());
         if (text(first, 0).trimmed() != QLatin1String(FileHeader))
             throw ParseError{1, QStringLiteral("第一行应为 \"%1\"").arg(QLatin1String(FileHeader))};
+        doc.m_items.reserve(std::size_t(m_lines.size()));
         doc.m_items.push_back(Item{ItemKind::Verbatim, {m_lines.first()}, false, {}});
 
         bool inSection = false, inOurs = false;
@@ -163,6 +164,14 @@ public:
 private:
     QString text(const QByteArray &line, qsizetype index) const
     {
+        // Most lines are ASCII, which needs no decoder (a large file has 100,000 of them).
+        const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return (c & 0x80) == 0; });
+        if (ascii) {
+            QString result = QString::fromLatin1(line);
+            if (result.endsWith(u'\r'))
+                result.chop(1);
+            return result;
+        }
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString result = decoder(line);
         if (decoder.hasError())
@@ -176,9 +185,17 @@ private:
 
     // Reads a quoted text starting at `pos` (on the opening quote); returns the
     // position after the closing quote.
-    qsizetype quotedText(const QString &line, qsizetype pos, QString &out, const QString &what) const
+    qsizetype quotedText(QStringView line, qsizetype pos, QString &out, const QString &what) const
     {
         for (++pos; pos < line.size(); ++pos) {
+            // Plain characters go over in one piece, up to the next quote or escape.
+            qsizetype plain = pos;
+            while (plain < line.size() && line[plain] != u'"' && line[plain] != u'\\' && !line[plain].isNull())
+                ++plain;
+            out += line.mid(pos, plain - pos);
+            pos = plain;
+            if (pos == line.size())
+                break;
             const QChar c = line[pos];
             if (c == u'"')
                 return pos + 1;
@@ -207,7 +224,7 @@ private:
             ++pos;
         if (pos >= line.size() || line[pos] != u'=')
             error(QStringLiteral("值名称后缺少 \"=\""));
-        const QString rest = line.mid(pos + 1).trimmed();
+        const QStringView rest = QStringView(line).mid(pos + 1).trimmed();
 
         if (rest.startsWith(u'"')) {
             QString text;
@@ -217,7 +234,7 @@ private:
             value.type = StringType;
             value.data = stringData(text);
         } else if (rest.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
-            const QString digits = rest.mid(6);
+            const QString digits = rest.mid(6).toString();
             if (!isHexNumber(digits, 8))
                 error(QStringLiteral("无效的 dword 数据 \"%1\"").arg(digits));
             value.type = DwordType;
@@ -225,8 +242,10 @@ private:
             storeLittleEndian(digits.toUInt(nullptr, 16), value.data.data(), 4);
         } else if (rest.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
             const qsizetype colon = rest.indexOf(u':');
-            const QString tag = rest.left(colon).mid(3);
-            if (colon < 0 || (!tag.isEmpty() && !(tag.startsWith(u'(') && tag.endsWith(u')'))))
+            if (colon < 0)
+                error(QStringLiteral("无法识别的数据类型"));
+            const QString tag = rest.left(colon).mid(3).toString();
+            if (!tag.isEmpty() && !(tag.startsWith(u'(') && tag.endsWith(u')')))
                 error(QStringLiteral("无法识别的数据类型"));
             if (tag.isEmpty()) {
                 value.type = BinaryType;
@@ -236,7 +255,7 @@ private:
                     error(QStringLiteral("无效的数据类型 \"hex%1\"").arg(tag));
                 value.type = number.toUInt(nullptr, 16);
             }
-            hexList(rest.mid(colon + 1), item);
+            hexList(rest.mid(colon + 1).toString(), item);
         } else {
             error(QStringLiteral("无法识别的数据"));
         }
@@ -300,16 +319,28 @@ Document Document::parse(const QByteArray &bytes, const QString &section)
         }
     }
     Parser(utf8, section).parse(doc);
+    doc.reindex();
     return doc;
+}
+
+// Names match as sameName() matches them.
+QString Document::indexName(const QString &name)
+{
+    return name.toCaseFolded();
+}
+
+void Document::reindex()
+{
+    m_index.clear();
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].kind == ItemKind::Value && m_items[i].ours)
+            m_index.insert(indexName(m_items[i].value.name), i);
 }
 
 const Value *Document::find(const QString &name) const
 {
-    const Value *found = nullptr;
-    for (const Item &item : m_items)
-        if (item.kind == ItemKind::Value && item.ours && sameName(item.value.name, name))
-            found = &item.value;
-    return found;
+    const auto at = m_index.constFind(indexName(name));
+    return at == m_index.cend() ? nullptr : &m_items[*at].value;
 }
 
 QList<QString> Document::names() const
@@ -408,6 +439,7 @@ bool Document::set(const Value &value)
         m_items[same.front()] = std::move(item);
         for (auto i = same.rbegin(); i + 1 != same.rend(); ++i)
             m_items.erase(m_items.begin() + std::ptrdiff_t(*i));
+        reindex();
         return true;
     }
     for (std::size_t s = 0; s < m_items.size(); ++s) {
@@ -418,6 +450,7 @@ bool Document::set(const Value &value)
             if (m_items[i].kind == ItemKind::Value)
                 at = i + 1;
         m_items.insert(m_items.begin() + std::ptrdiff_t(at), std::move(item));
+        reindex();
         return true;
     }
     const QByteArray lineEnd = m_crlf ? "\r" : "";
@@ -428,6 +461,7 @@ bool Document::set(const Value &value)
         m_items.push_back(Item{ItemKind::Verbatim, {lineEnd}, false, {}});
     m_items.push_back(Item{ItemKind::Section, {'[' + m_section.toUtf8() + ']' + lineEnd}, true, {}});
     m_items.push_back(std::move(item));
+    reindex();
     return true;
 }
 

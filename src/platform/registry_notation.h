@@ -30,6 +30,7 @@
  */
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -85,7 +86,12 @@ private:
     };
     friend class Parser;
 
+    static QString indexName(const QString &name);
+    void reindex();
+
     std::vector<Item> m_items;
+    // The item of each value name of our key that counts (the last of that name).
+    QHash<QString, std::size_t> m_index;
     QString m_section;
     bool m_crlf = false;      // new lines follow the file's line ends
     bool m_utf16 = false;     // UTF-16 with a byte-order mark
