@@ -10,6 +10,7 @@
 #include "Korlib.h"
 #include "mainForm.h"
 #include "platform/exception.h"
+#include "startup.h"
 
 #include <QApplication>
 #include <QDir>
