@@ -124,12 +124,7 @@ class Input:
 
 
 def write_options(folder, delay):
-    path = os.path.join(folder, "Halvorn")
-    os.makedirs(path, exist_ok=True)
-    with open(os.path.join(path, "Moravel.reg"), "w") as f:
-        f.write("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel]\n"
-                '"dataOT"="1"\n"speedOT"="1"\n"isMaskNotNumKey"="true"\n"tmTest"="600"\n'
-                f'"tmDelay"="{delay}"\n"isFirstUse"="false"\n')
+    harness.write_options(folder, **dict(harness.DEFAULT_OPTIONS, tmDelay=str(delay)))
 
 
 def measure(session, inp, name, argv, is_floor, args, paintlog):

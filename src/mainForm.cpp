@@ -258,11 +258,13 @@ void TfrmMain::enableTimer1()
 void TfrmMain::StartTest()
 {
     LoadSettings();
-    startTick = timeGetTime();
     {
         TReg reg = OpenSettings();
-        timeLimit = static_cast<std::uint32_t>(StrToIntDef(reg.ReadValue(QStringLiteral("tmTest"), 0), 600));
+        timeLimit = static_cast<std::uint32_t>(StrToIntDef(reg.ReadValue(Settings::tmTest, 0), 600));
     }
+    // Taken once the options are read, however long a large file takes: the
+    // test's time is the person's.
+    startTick = timeGetTime();
     beginDrill();
 }
 
@@ -438,44 +440,44 @@ void TfrmMain::UpdateStatus(int speedKind)
 void TfrmMain::LoadSettings()
 {
     TReg reg = OpenSettings();
-    if (reg.ReadValue(QStringLiteral("isFirstUse"), 0).isEmpty()) {
-        WriteDefaultSettings();
+    // An editor saving the file in place can show it empty for a moment; the
+    // defaults go in only if isFirstUse is still missing when they are
+    // written, and the values are loaded as usual otherwise.
+    if (reg.ReadValue(Settings::isFirstUse, 0).isEmpty() && WriteDefaultSettings())
         return;
-    }
 
-    const int data = StrToInt(reg.ReadValue(QStringLiteral("dataOT"), 0));
+    const int data = StrToInt(reg.ReadValue(Settings::dataOT, 0));
     if (data >= 1 && data <= 5) {
         frmOtSet->SelectDataKind(data);
         dataKind = data;
     }
 
-    const int speedOption = StrToInt(reg.ReadValue(QStringLiteral("speedOT"), 0));
+    const int speedOption = StrToInt(reg.ReadValue(Settings::speedOT, 0));
     if (speedOption == 1 || speedOption == 2) {
         frmOtSet->SelectSpeedKind(speedOption);
         speedKind = speedOption;
     }
 
-    const QString testTime = reg.ReadValue(QStringLiteral("tmTest"), 0);
+    const QString testTime = reg.ReadValue(Settings::tmTest, 0);
     frmOtSet->SetTimeTestText(testTime);
     timeLimit = static_cast<std::uint32_t>(StrToInt(testTime));
 
-    const QString delayTime = reg.ReadValue(QStringLiteral("tmDelay"), 0);
+    const QString delayTime = reg.ReadValue(Settings::tmDelay, 0);
     frmOtSet->SetTimeDelayText(delayTime);
     errDelay = static_cast<std::uint32_t>(StrToInt(delayTime));
 }
 
-void TfrmMain::WriteDefaultSettings()
+bool TfrmMain::WriteDefaultSettings()
 {
     errDelay = 200;
     timeLimit = 600;
     dataKind = 1;
     speedKind = 1;
 
+    // All six in one write: a program killed meanwhile leaves all or none.
+    QList<QPair<QString, QString>> defaults;
+    for (const Settings::Default &value : Settings::Defaults)
+        defaults.append({QString::fromLatin1(value.name), QString::fromUtf8(value.text)});
     TReg reg = OpenSettings();
-    reg.WriteValue(QStringLiteral("dataOT"), QStringLiteral("1"));
-    reg.WriteValue(QStringLiteral("speedOT"), QStringLiteral("1"));
-    reg.WriteValue(QStringLiteral("isMaskNotNumKey"), QStringLiteral("true"));
-    reg.WriteValue(QStringLiteral("tmTest"), QStringLiteral("600"));
-    reg.WriteValue(QStringLiteral("tmDelay"), QStringLiteral("100"));
-    reg.WriteValue(QStringLiteral("isFirstUse"), QStringLiteral("false"));
+    return reg.WriteValues(defaults, Settings::isFirstUse);
 }

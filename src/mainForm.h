@@ -73,7 +73,8 @@ public:
     void StartTest();
     void StartExercise();
     void RunChosenMode();
-    void WriteDefaultSettings();
+    // Whether it wrote them: not when isFirstUse turned up meanwhile.
+    bool WriteDefaultSettings();
     void LoadSettings();
     void CheckEntry(QLineEdit *target, QLineEdit *entry, int box, std::uint16_t key);
 

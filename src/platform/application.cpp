@@ -8,6 +8,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <new>
+
 namespace Application {
 
 namespace {
@@ -48,7 +50,11 @@ const char CarriedSansRendering[] = R"(<?xml version="1.0"?>
 
 void ShowException(const std::exception &error)
 {
-    showBox(QMessageBox::Critical, QString::fromUtf8(error.what()));
+    // The library's own text for it would be "std::bad_alloc".
+    if (dynamic_cast<const std::bad_alloc *>(&error))
+        showBox(QMessageBox::Critical, QStringLiteral("内存不足，操作未能完成"));
+    else
+        showBox(QMessageBox::Critical, QString::fromUtf8(error.what()));
 }
 
 void ShowMessage(const QString &text)

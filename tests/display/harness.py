@@ -11,6 +11,7 @@ Every wait is bounded, and every process a session starts is ended when the
 session closes, also when a test fails.
 """
 
+import json
 import os
 import re
 import select
@@ -263,13 +264,15 @@ KEYPAD = {**{str(d): f"KP_{d}" for d in range(10)}, ".": "KP_Decimal", "-": "KP_
 class Moravel:
     """The program under test, started as a process in a session."""
 
-    def __init__(self, session, program, config_home, locale="C.UTF-8"):
+    def __init__(self, session, program, config_home, locale="C.UTF-8", wrapper=()):
+        """wrapper: a command that runs the program in place of itself (exec),
+        so that the process is still the program's."""
         self.session = session
         self.config_home = config_home
         env = dict(session.env, XDG_CONFIG_HOME=config_home, QT_QPA_PLATFORM="xcb",
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG=locale, LC_ALL=locale)
         env.pop("LANGUAGE", None)  # would override the locale's language for translations
-        self.process = session.spawn("moravel", [program], env)
+        self.process = session.spawn("moravel", [*wrapper, program], env)
         self._app = None
 
     @classmethod
@@ -386,7 +389,7 @@ class Moravel:
     # The process and its files.
 
     def options_path(self):
-        return os.path.join(self.config_home, "Halvorn", "Moravel.reg")
+        return options_path(self.config_home)
 
     def options(self):
         """The options file's string values, or None when there is no file."""
@@ -408,18 +411,28 @@ class Moravel:
         write_png(path, grab(self.session.env["DISPLAY"], x, y, width, height), width, height)
 
 
+# The options key and its first-use values, as the program declares them.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "settings.json"),
+          encoding="utf-8") as _f:
+    _SETTINGS = json.load(_f)
+OPTIONS_KEY = _SETTINGS["key"]
+DEFAULT_OPTIONS = {value["name"]: value["default"] for value in _SETTINGS["values"]}
+
+
+def options_path(config_home):
+    """The options file below a configuration folder: Software\\A\\B is A/B.reg."""
+    parts = OPTIONS_KEY.split("\\")[1:]
+    return os.path.join(config_home, *parts[:-1], parts[-1] + ".reg")
+
+
 def write_options(config_home, **values):
     """Writes an options file as the program itself would leave it."""
-    folder = os.path.join(config_home, "Halvorn")
-    os.makedirs(folder, exist_ok=True)
-    lines = ["Windows Registry Editor Version 5.00", "", r"[HKEY_CURRENT_USER\Software\Halvorn\Moravel]"]
+    path = options_path(config_home)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    lines = ["Windows Registry Editor Version 5.00", "", f"[HKEY_CURRENT_USER\\{OPTIONS_KEY}]"]
     lines += [f'"{name}"="{value}"' for name, value in values.items()]
-    with open(os.path.join(folder, "Moravel.reg"), "w", encoding="utf-8") as f:
+    with open(path, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
-
-
-DEFAULT_OPTIONS = dict(dataOT="1", speedOT="1", isMaskNotNumKey="true", tmTest="600", tmDelay="100",
-                       isFirstUse="false")
 
 
 def grab(display_name, x, y, width, height):
@@ -445,6 +458,14 @@ def write_png(path, rgb, width, height):
     from PIL import Image
 
     Image.frombytes("RGB", (width, height), rgb).save(path, "PNG")
+
+
+class Skip(Exception):
+    """Raised by a scenario that this machine cannot run, with the reason;
+    CTest counts it as skipped (SKIP_RETURN_CODE)."""
+
+
+SKIPPED = 77
 
 
 def run_scenarios(scenarios, names, script, limit=45):
@@ -473,6 +494,9 @@ def run_scenarios(scenarios, names, script, limit=45):
             with Session() as session:
                 try:
                     scenarios[name](session)
+                except Skip as reason:
+                    print(f"SKIP {name}: {reason}")
+                    return SKIPPED
                 except BaseException:
                     traceback.print_exc()
                     print(f"--- Moravel's output:\n{session.log('moravel')}", file=sys.stderr)
@@ -483,6 +507,6 @@ def run_scenarios(scenarios, names, script, limit=45):
         print(f"PASS {name} ({time.monotonic() - began:.1f} s)")
         return 0
     failed = [name for name in names or scenarios
-              if subprocess.run([sys.executable, script, name], timeout=120).returncode != 0]
+              if subprocess.run([sys.executable, script, name], timeout=120).returncode not in (0, SKIPPED)]
     print("failed: " + " ".join(failed) if failed else "all passed")
     return 1 if failed else 0
