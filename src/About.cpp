@@ -3,6 +3,7 @@
 #include "config.h"
 #include "platform/application.h"
 #include "platform/look.h"
+#include "platform/placement.h"
 #include "platform/shell.h"
 #include "ui_About.h"
 
@@ -35,6 +36,7 @@ void TAboutBox::setLook()
 void TAboutBox::placeWindow()
 {
     useDialogFrame();
+    Placement::KeepOnScreen(this);
     ui->OKButton->setFocus();
 }
 
@@ -95,6 +97,8 @@ void TAboutBox::showEvent(QShowEvent *event)
             const QSize outer = frameGeometry().size();
             move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
         }
+        // On a screen with a panel the centre may still not fit its free area.
+        Placement::FitOnScreen(this);
     }
     TForm::showEvent(event);
 }

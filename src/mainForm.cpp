@@ -12,6 +12,7 @@
 #include "platform/convert.h"
 #include "platform/keys.h"
 #include "platform/look.h"
+#include "platform/placement.h"
 #include "resultForm.h"
 #include "timeForm.h"
 #include "ui_mainForm.h"
@@ -81,6 +82,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     move(272, 217);
+    Placement::KeepOnScreen(this);
     listBoxPairs();
     createTimers();
     connectButtons();

@@ -55,7 +55,9 @@ def _read_line(fd, timeout, what):
 class Session:
     """Xvfb, D-Bus session and AT-SPI buses, private to one test."""
 
-    def __init__(self):
+    def __init__(self, screen="1024x768", window_manager=False):
+        self.screen = screen
+        self.window_manager = window_manager
         self.folder = tempfile.mkdtemp(prefix="moravel-display-")
         self._processes = []
         self.env = {}
@@ -105,7 +107,7 @@ class Session:
         read_end, write_end = os.pipe()
         try:
             self.spawn("xvfb", ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                                "-screen", "0", "1024x768x24"], base, pass_fds=(write_end,))
+                                "-screen", "0", self.screen + "x24"], base, pass_fds=(write_end,))
             os.close(write_end)
             display = ":" + _read_line(read_end, 10, "Xvfb's display number")
         finally:
@@ -123,6 +125,10 @@ class Session:
         self.env = base
 
         self.spawn("atspi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], base)
+        if self.window_manager:
+            # A small window manager that frames windows as desktops do.
+            self.spawn("openbox", ["openbox", "--sm-disable"], base)
+            wait_for("the window manager", self._window_manager_running)
         # This process talks to the same buses and display.
         for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
             os.environ[key] = base[key]
@@ -133,6 +139,55 @@ class Session:
 
         self.atspi = pyatspi
         self.switch_num_lock_on()
+
+    def _window_manager_running(self):
+        from Xlib import display
+
+        screen = display.Display(self.env["DISPLAY"])
+        try:
+            root = screen.screen().root
+            check = root.get_full_property(screen.intern_atom("_NET_SUPPORTING_WM_CHECK"), 0)
+            return check is not None and len(check.value) > 0
+        finally:
+            screen.close()
+
+    def top_levels(self, title):
+        """The outer extents (x, y, width, height) of every mapped top-level
+        window of that title, frame included where a window manager has
+        framed it, as the X server has them."""
+        from Xlib import X, display
+
+        screen = display.Display(self.env["DISPLAY"])
+        try:
+            net_wm_name = screen.intern_atom("_NET_WM_NAME")
+            utf8 = screen.intern_atom("UTF8_STRING")
+            found = []
+
+            def titled(window, depth=0):
+                name = window.get_full_property(net_wm_name, utf8)
+                if name and name.value.decode() in (title, title + " \u2014 Moravel"):
+                    return True
+                # A frame holds the client a level or two down.
+                return depth < 2 and any(titled(child, depth + 1) for child in window.query_tree().children)
+
+            for window in screen.screen().root.query_tree().children:
+                if window.get_attributes().map_state != X.IsViewable or not titled(window):
+                    continue
+                geometry = window.get_geometry()
+                found.append((geometry.x, geometry.y, geometry.width, geometry.height))
+            return found
+        finally:
+            screen.close()
+
+    def top_level(self, title):
+        """The outer extents of the one mapped top-level window of that title."""
+        windows = wait_for(f"the window {title!r} on screen", lambda: self.top_levels(title))
+        assert len(windows) == 1, f"{len(windows)} windows {title!r}: {windows}"
+        return windows[0]
+
+    def screen_size(self):
+        width, height = self.screen.split("x")
+        return int(width), int(height)
 
     def _atspi_bus_running(self):
         reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
@@ -265,11 +320,11 @@ KEYPAD = {**{str(d): f"KP_{d}" for d in range(10)}, ".": "KP_Decimal", "-": "KP_
 class Moravel:
     """The program under test, started as a process in a session."""
 
-    def __init__(self, session, program, config_home, locale="C.UTF-8"):
+    def __init__(self, session, program, config_home, locale="C.UTF-8", env=None):
         self.session = session
         self.config_home = config_home
         env = dict(session.env, XDG_CONFIG_HOME=config_home, QT_QPA_PLATFORM="xcb",
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG=locale, LC_ALL=locale)
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG=locale, LC_ALL=locale, **(env or {}))
         env.pop("LANGUAGE", None)  # would override the locale's language for translations
         self.process = session.spawn("moravel", [program], env)
         self._app = None
@@ -470,7 +525,8 @@ def run_scenarios(scenarios, names, script, limit=45):
         signal.signal(signal.SIGTERM, give_up)
         signal.alarm(limit)
         try:
-            with Session() as session:
+            # A scenario may ask for a screen of its own (screen size, window manager).
+            with Session(**getattr(scenarios[name], "session", {})) as session:
                 try:
                     scenarios[name](session)
                 except BaseException:
