@@ -159,23 +159,8 @@ class Session:
 
         screen = display.Display(self.env["DISPLAY"])
         try:
-            net_wm_name = screen.intern_atom("_NET_WM_NAME")
-            utf8 = screen.intern_atom("UTF8_STRING")
-            found = []
-
-            def titled(window, depth=0):
-                name = window.get_full_property(net_wm_name, utf8)
-                if name and name.value.decode() in (title, title + " \u2014 Moravel"):
-                    return True
-                # A frame holds the client a level or two down.
-                return depth < 2 and any(titled(child, depth + 1) for child in window.query_tree().children)
-
-            for window in screen.screen().root.query_tree().children:
-                if window.get_attributes().map_state != X.IsViewable or not titled(window):
-                    continue
-                geometry = window.get_geometry()
-                found.append((geometry.x, geometry.y, geometry.width, geometry.height))
-            return found
+            return [(g.x, g.y, g.width, g.height)
+                    for g in (top.get_geometry() for top, _ in _titled_top_levels(screen, title))]
         finally:
             screen.close()
 
@@ -211,12 +196,7 @@ class Session:
             utf8 = screen.intern_atom("UTF8_STRING")
             protocols = screen.intern_atom("WM_PROTOCOLS")
             delete = screen.intern_atom("WM_DELETE_WINDOW")
-            for window in screen.screen().root.query_tree().children:
-                name = window.get_full_property(net_wm_name, utf8)
-                if not name or name.value.decode() not in (title, title + " \u2014 Moravel"):
-                    continue
-                if window.get_attributes().map_state != X.IsViewable:
-                    continue
+            for _, window in _titled_top_levels(screen, title):
                 message = protocol.event.ClientMessage(window=window, client_type=protocols,
                                                        data=(32, [delete, X.CurrentTime, 0, 0, 0]))
                 window.send_event(message)
@@ -258,6 +238,34 @@ class Session:
         for log in self._logs:
             log.close()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def _titled_top_levels(screen, title):
+    """The mapped top-level windows (frames, under a window manager) that
+    hold a window of that title, each with that window. Qt on X11 appends
+    the application's display name to a title that lacks it."""
+    from Xlib import X
+
+    net_wm_name = screen.intern_atom("_NET_WM_NAME")
+    utf8 = screen.intern_atom("UTF8_STRING")
+
+    def client(window, depth=0):
+        name = window.get_full_property(net_wm_name, utf8)
+        if name and name.value.decode() in (title, title + " \u2014 Moravel"):
+            return window
+        # A frame holds the client a level or two down.
+        for child in window.query_tree().children if depth < 2 else ():
+            found = client(child, depth + 1)
+            if found:
+                return found
+        return None
+
+    for window in screen.screen().root.query_tree().children:
+        if window.get_attributes().map_state != X.IsViewable:
+            continue
+        found = client(window)
+        if found:
+            yield window, found
 
 
 def _end_group(process, grace=3.0):

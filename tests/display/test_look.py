@@ -219,6 +219,73 @@ def scenario_light_desktop_readable(session):
     walk_and_measure(session, 1, {}, "light-1")
 
 
+def pictures_in_locale(session, locale):
+    """The pictures of the windows without figures, and the layout of Qt's
+    message box over the time dialog, in the locale."""
+    moravel = start(session, locale=locale, tmTest="600")
+    pictures = {}
+
+    def picture(title, name):
+        x, y, width, height = session.top_level(title)
+        pictures[name] = grab(session.env["DISPLAY"], x, y, width, height)
+        folder = os.environ.get("MORAVEL_DISPLAY_SHOTS")
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+            write_png(os.path.join(folder, f"{locale}-{name}.png"), pictures[name], width, height)
+
+    chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
+    picture("Moravel", "chooser")
+    moravel.find("radio button", "测试", root=chooser).queryAction().doAction(0)
+    wait_chooser_closed(moravel)
+    window = wait_for("the main window", lambda: main_window(moravel))
+
+    moravel.find("push button", "练习", root=window).queryAction().doAction(0)
+    time_dialog = moravel.wait("the time dialog", "dialog", "时间设置")
+    picture("时间设置", "time")
+    field = next(n for n in moravel.nodes(time_dialog) if n.getRoleName() == "text")
+    field.queryEditableText().setTextContents("abc")
+    moravel.find("push button", "确定", root=time_dialog).queryAction().doAction(0)
+    box = moravel.wait("the message box", "alert", "Moravel")
+    bx, by, _, _ = moravel.extents(box)
+    message = moravel.find("label", "请确定你的输入是否合法!", root=box)
+    mx, my, _, _ = moravel.extents(message)
+    button = next(n for n in moravel.nodes(box) if n.getRoleName() == "push button")
+    layout = {"message": (mx - bx, my - by), "button": button.name}
+    button.queryAction().doAction(0)
+    gone(moravel, "alert", "Moravel")
+    field.queryEditableText().setTextContents("300")
+    moravel.find("push button", "确定", root=time_dialog).queryAction().doAction(0)
+    gone(moravel, "dialog", "时间设置")
+
+    moravel.find("push button", "选项", root=window).queryAction().doAction(0)
+    moravel.wait("the options dialog", "dialog", "选项设置")
+    picture("选项设置", "options")
+    session.close_window("选项设置")
+    gone(moravel, "dialog", "选项设置")
+
+    moravel.find("push button", "关于", root=window).queryAction().doAction(0)
+    moravel.wait("the About box", "dialog", "关于")
+    picture("关于", "about")
+    session.close_window("关于")
+    gone(moravel, "dialog", "关于")
+    session.close_window("Moravel")
+    moravel.wait_exit()
+    return pictures, layout
+
+
+def scenario_arabic_desktop_not_mirrored(session):
+    # Qt speaks Arabic there (its message box's button), and Arabic is
+    # written right to left; the windows stay as they are in C.UTF-8.
+    plain, plain_layout = pictures_in_locale(session, "C.UTF-8")
+    arabic, arabic_layout = pictures_in_locale(session, "ar_EG.UTF-8")
+    assert plain_layout["button"] == "OK", plain_layout
+    assert arabic_layout["button"] not in ("OK", ""), arabic_layout
+    assert all("\u0600" <= c <= "\u06ff" for c in arabic_layout["button"].replace("&", "")), arabic_layout
+    assert arabic_layout["message"] == plain_layout["message"], (arabic_layout, plain_layout)
+    for name in plain:
+        assert arabic[name] == plain[name], f"the {name} window differs under ar_EG.UTF-8"
+
+
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}
 
 if __name__ == "__main__":

@@ -44,10 +44,15 @@ def check_place(session, title, designed, client, scale, log):
     assert abs(height - client[1] * scale) <= 2 + 60 * session.window_manager, (title, height, client)
     if designed is None:  # centred on the screen
         designed = ((screen_width - width) / 2 / scale, (screen_height - height) / 2 / scale)
+        # Its first showing centres the client area, before the window
+        # manager has told the frame's size.
+        slack = (width - client[0] * scale, height - client[1] * scale)
+    else:
+        slack = (0, 0)
     # The available area is the whole screen here (no panels); positions
     # are in device pixels, rounded at a scale of 1.5.
     expected = within((0, 0, screen_width, screen_height), [d * scale for d in designed], (width, height))
-    assert abs(x - expected[0]) <= 2 and abs(y - expected[1]) <= 2, \
+    assert abs(x - expected[0]) <= 2 + slack[0] and abs(y - expected[1]) <= 2 + slack[1], \
         f"{title}: at {x},{y}, expected {expected} (designed {designed}, {width}x{height} on {session.screen})"
     assert 0 <= x and 0 <= y and x + width <= screen_width and y + height <= screen_height, \
         f"{title}: {width}x{height} at {x},{y} is not on the {session.screen} screen"
