@@ -66,9 +66,9 @@ class Screen:
 
     def text_contrast(self, box, what):
         """The contrast of the text in box with its background: the
-        background is the commonest colour, the text the colour that the
-        glyphs' cores reach (a few dozen pixels at least, so that a stray
-        pixel of an edge does not count)."""
+        background is the commonest colour; the text's contrast is the one
+        that a twentieth of the other pixels reach, and a dozen at least
+        (the glyphs' cores, not a stray pixel of an edge)."""
         pixels = self.pixels(box)
         background = collections.Counter(pixels).most_common(1)[0][0]
         ratios = sorted((contrast(background, p) for p in pixels if p != background), reverse=True)
@@ -128,22 +128,18 @@ def gone(moravel, role, name):
     wait_for(f"{name} to close", check)
 
 
-def window_box(session, title):
-    return session.top_level(title)
-
-
 def walk_and_measure(session, scale, env, name):
     screen = Screen(session, scale, name)
     moravel = start(session, env=dict(env, QT_SCALE_FACTOR=str(scale)), tmTest="8", tmDelay="1500")
     try:
         chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
-        screen.keep(window_box(session, "Moravel"), "chooser")
+        screen.keep(session.top_level("Moravel"), "chooser")
         assert check_texts(moravel, screen, chooser, "Moravel") >= 6
         moravel.find("radio button", "测试", root=chooser).queryAction().doAction(0)
         wait_chooser_closed(moravel)
         window = wait_for("the main window", lambda: main_window(moravel))
         wait_for("the first row", lambda: moravel.targets() == FIRST_ROW)
-        screen.keep(window_box(session, "Moravel"), "main")
+        screen.keep(session.top_level("Moravel"), "main")
         assert check_texts(moravel, screen, window, "main") >= 6
         # The first target is fixed black: its box has a base black reads on.
         screen.text_contrast(extents(moravel, moravel.box("目标 1"), scale), "target 1")
@@ -159,7 +155,7 @@ def walk_and_measure(session, scale, env, name):
         assert colours[RED] >= 50 * scale * scale, f"the flag has {colours[RED]} red pixels"
 
         result = moravel.wait("the result window", "dialog", "测试结果", timeout=15)
-        screen.keep(window_box(session, "测试结果"), "result")
+        screen.keep(session.top_level("测试结果"), "result")
         # The rating keeps its designed red on the designed grey (3.45:1),
         # whatever the palette.
         rating = moravel.find("label", "正确率太差!", root=result)
@@ -170,7 +166,7 @@ def walk_and_measure(session, scale, env, name):
 
         moravel.find("push button", "练习", root=window).queryAction().doAction(0)
         time_dialog = moravel.wait("the time dialog", "dialog", "时间设置")
-        screen.keep(window_box(session, "时间设置"), "time")
+        screen.keep(session.top_level("时间设置"), "time")
         assert check_texts(moravel, screen, time_dialog, "时间设置") == 2
         # Qt's own message box, over the time dialog.
         field = next(n for n in moravel.nodes(time_dialog) if n.getRoleName() == "text")
@@ -190,14 +186,14 @@ def walk_and_measure(session, scale, env, name):
 
         moravel.find("push button", "选项", root=window).queryAction().doAction(0)
         options = moravel.wait("the options dialog", "dialog", "选项设置")
-        screen.keep(window_box(session, "选项设置"), "options")
+        screen.keep(session.top_level("选项设置"), "options")
         assert check_texts(moravel, screen, options, "选项设置") == 4 + 7 + 3
         session.close_window("选项设置")
         gone(moravel, "dialog", "选项设置")
 
         moravel.find("push button", "关于", root=window).queryAction().doAction(0)
         about = moravel.wait("the About box", "dialog", "关于")
-        screen.keep(window_box(session, "关于"), "about")
+        screen.keep(session.top_level("关于"), "about")
         assert check_texts(moravel, screen, about, "关于") == 5
         session.close_window("关于")
     finally:
@@ -291,4 +287,6 @@ SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name
 if __name__ == "__main__":
     if sys.argv[1:] != ["--list"] and not PROGRAM:
         sys.exit("set MORAVEL_PROGRAM to the program to test")
-    sys.exit(run_scenarios(SCENARIOS, sys.argv[1:], os.path.abspath(__file__)))
+    # A walk through every window measures a few dozen texts: more than the
+    # usual time, still within CTest's limit.
+    sys.exit(run_scenarios(SCENARIOS, sys.argv[1:], os.path.abspath(__file__), limit=55))
