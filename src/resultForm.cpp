@@ -7,6 +7,8 @@
 #include "platform/placement.h"
 #include "ui_resultForm.h"
 
+FormPointer<TfrmResult> frmResult([] { return new TfrmResult(frmMain); });
+
 TfrmResult::TfrmResult(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TfrmResult>())
 {
     ui->setupUi(this);
