@@ -13,6 +13,7 @@ packages=(
   fonts-wqy-zenhei fonts-arphic-ukai fonttools
   qt6-translations-l10n
   xvfb xauth xdotool x11-xserver-utils x11-xkb-utils locales
+  openbox qt6-gtk-platformtheme
   python3 python3-pyatspi python3-xlib python3-pil at-spi2-core dbus-x11
   appstream desktop-file-utils dpkg-dev file lintian
   clang-14 libclang-rt-14-dev valgrind
@@ -33,7 +34,7 @@ if ((${#missing[@]})); then
 fi
 
 # The real-display tests run the program in these locales.
-locales=(C.UTF-8 de_DE.UTF-8 fr_FR.UTF-8 zh_CN.UTF-8)
+locales=(C.UTF-8 de_DE.UTF-8 fr_FR.UTF-8 zh_CN.UTF-8 ar_EG.UTF-8)
 to_generate=()
 for l in "${locales[@]}"; do
   [ "$l" = C.UTF-8 ] && continue # built into the C library

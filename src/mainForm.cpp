@@ -12,6 +12,7 @@
 #include "platform/convert.h"
 #include "platform/keys.h"
 #include "platform/look.h"
+#include "platform/placement.h"
 #include "resultForm.h"
 #include "startup.h"
 #include "timeForm.h"
@@ -58,6 +59,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     move(272, 217);
+    Placement::KeepOnScreen(this);
     listBoxPairs();
     createTimers();
     connectButtons();

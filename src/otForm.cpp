@@ -5,6 +5,7 @@
 #include "mainForm.h"
 #include "platform/application.h"
 #include "platform/look.h"
+#include "platform/placement.h"
 #include "ui_otForm.h"
 
 #include <QPushButton>
@@ -34,6 +35,7 @@ void TfrmOtSet::placeWindow()
 {
     useDialogFrame();
     move(245, 177);
+    Placement::KeepOnScreen(this);
     ui->btnConfirm->setFocus(); // first in the tab order
 }
 
