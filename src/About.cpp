@@ -1,6 +1,7 @@
 #include "About.h"
 
 #include "config.h"
+#include "mainForm.h"
 #include "platform/application.h"
 #include "platform/look.h"
 #include "platform/shell.h"
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSvgRenderer>
+
+FormPointer<TAboutBox> AboutBox([] { return new TAboutBox(frmMain); });
 
 TAboutBox::TAboutBox(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TAboutBox>())
 {

@@ -7,6 +7,7 @@
 #include "generator.h"
 #include "mainForm.h"
 #include "platform/application.h"
+#include "startup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
