@@ -84,6 +84,7 @@ def scenario_keys_while_the_flag_is_up_stay_in_the_checked_box(session):
     wait_for("the 1 in the first box", lambda: moravel.entries()[0] == "1", timeout=2)
 
     alert = moravel.find("alert", "输入错误", showing=False)
+    sending = time.monotonic()
     moravel.type_on_keypad("\n")  # wrong: the target is 49
     entered = time.monotonic()
     wait_for("the flag on screen", lambda: moravel.is_showing(alert), timeout=0.6, interval=0.01)
@@ -101,9 +102,11 @@ def scenario_keys_while_the_flag_is_up_stay_in_the_checked_box(session):
 
     wait_for("the flag to go", lambda: not moravel.is_showing(alert), timeout=4, interval=0.01)
     down = time.monotonic()
-    print(f"the flag was seen {shown - entered:.2f} s after the first Enter, and down after {down - entered:.2f} s")
-    # Not 2.6 s, as a wait from the second Enter would make it.
-    assert 1.8 <= down - entered <= 2.4, f"the flag was down {down - entered:.2f} s after the first Enter"
+    print(f"the flag was up {shown - sending:.2f}-{down - sending:.2f} s after the first Enter was sent")
+    # Its wait began after the Enter was sent and before the flag was seen;
+    # not 2.6 s, as a wait from the second Enter would make it.
+    assert down - sending >= 1.95, f"the flag was down {down - sending:.2f} s after the first Enter was sent"
+    assert down - shown <= 2.4, f"the flag was seen up for {down - shown:.2f} s, set to 2 s"
     wait_for("the focus in the second box", lambda: moravel.is_focused(second), timeout=1)
     assert moravel.entries() == [""] * 5, moravel.entries()
     assert moravel.targets() == [""] + FIRST_ROW[1:], moravel.targets()
