@@ -387,17 +387,36 @@ void TfrmMain::CheckEntry(QLineEdit *target, QLineEdit *entry, int box, std::uin
     if (key != VK_RETURN)
         return;
 
-    if (target->text() != entry->text()) {
+    const bool wrong = target->text() != entry->text();
+    if (wrong) {
         errCount += 1;
         ui->stFlagError->show();
         Accessibility::Announce(ui->stFlagError);
-        Delay(errDelay);
-        // An Enter typed while the flag is up checks again inside the running
-        // wait and joins it; the flag comes down when that wait ends.
-        if (!DelayRunning())
-            ui->stFlagError->hide();
     }
+    if (DelayRunning()) {
+        // Checked while the flag is up (an Enter in the box being checked, or
+        // in one the mouse chose): this check waits with the running one, so
+        // the focus stays put until the flag comes down, and it returns at
+        // once, so the stack does not grow with every key.
+        m_waitingChecks.push_back({target, entry, box, wrong});
+        return;
+    }
+    if (wrong) {
+        Delay(errDelay);
+        // The checks made during the wait end as nested ones would: the
+        // innermost first, this one last.
+        std::vector<WaitingCheck> waiting;
+        waiting.swap(m_waitingChecks);
+        for (auto check = waiting.rbegin(); check != waiting.rend(); ++check)
+            finishCheck(check->target, check->entry, check->box, check->flagged);
+    }
+    finishCheck(target, entry, box, wrong);
+}
 
+void TfrmMain::finishCheck(QLineEdit *target, QLineEdit *entry, int box, bool flagged)
+{
+    if (flagged)
+        ui->stFlagError->hide();
     entry->setText(QString());
     target->setText(QString());
     m_pairs.at(box % m_pairs.size()).entry->setFocus(); // after pair 5 the first again

@@ -28,6 +28,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QLineEdit;
 class QLabel;
@@ -118,6 +119,9 @@ private:
     void enableTimer1();
     void beginDrill();
     void checkPair(int box, std::uint16_t key);
+    // A check's steps from hiding the flag on: emptying its pair, moving on,
+    // a new row after pair 5, the status texts.
+    void finishCheck(QLineEdit *target, QLineEdit *entry, int box, bool flagged);
     void setStatusText(QLabel *label, const QString &text);
 
     std::unique_ptr<Ui::TfrmMain> ui;
@@ -129,6 +133,16 @@ private:
     QString m_decimalSeparator;
     QString m_clockFormat = LongTimeFormat(m_locale);
     qint64 m_clockSecond = -1; // the second the clock shows
+
+    // A check made while the error flag's wait runs, waiting for its end.
+    struct WaitingCheck
+    {
+        QLineEdit *target;
+        QLineEdit *entry;
+        int box;
+        bool flagged;
+    };
+    std::vector<WaitingCheck> m_waitingChecks; // in the order they were made
 };
 
 // The main window, made when code first reaches it (start-up makes it; see
