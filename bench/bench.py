@@ -16,8 +16,12 @@ all of them alike. Per run of a program:
               next paint of the window
   memory      peak resident set (VmHWM) at the end
 
-Prints, per metric, the median and range of each program and its ratio to the
-floor's median.
+Two floors run alongside: the bare window (start, memory and keys are
+measured against it) and the drill floor, which does a running drill's
+visible work and nothing more, a focused line edit with its caret blinking
+and a countdown and a clock label that change once a second (idle and flag
+are measured against it). Prints, per metric, the median and range of each
+program and its ratio to its floor's median.
 
 With --instructions it instead counts, under callgrind, the instructions each
 program runs from exec to its first paint: one run each, the same count every
@@ -124,15 +128,11 @@ class Input:
 
 
 def write_options(folder, delay):
-    path = os.path.join(folder, "Halvorn")
-    os.makedirs(path, exist_ok=True)
-    with open(os.path.join(path, "Moravel.reg"), "w") as f:
-        f.write("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel]\n"
-                '"dataOT"="1"\n"speedOT"="1"\n"isMaskNotNumKey"="true"\n"tmTest"="600"\n'
-                f'"tmDelay"="{delay}"\n"isFirstUse"="false"\n')
+    harness.write_options(folder, **dict(harness.DEFAULT_OPTIONS, tmDelay=str(delay)))
 
 
-def measure(session, inp, name, argv, is_floor, args, paintlog):
+def measure(session, inp, name, argv, floor_title, args, paintlog):
+    is_floor = floor_title is not None
     scratch = tempfile.mkdtemp(prefix="moravel-bench-")
     config = os.path.join(scratch, "config")
     write_options(config, args.flag_ms)
@@ -153,9 +153,11 @@ def measure(session, inp, name, argv, is_floor, args, paintlog):
         if not is_floor:
             moravel = harness.Moravel.attach(session, process, config)
             chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
+            # The click's move waits for the pointer to move: never to where it is.
+            session.x("xdotool", "mousemove", "0", "0")
             moravel.click(moravel.find("radio button", "测试", root=chooser))
             time.sleep(1.0)
-        inp.focus_largest("floor" if is_floor else "Moravel")
+        inp.focus_largest(floor_title or "Moravel")
         time.sleep(0.5)
 
         cpu, wake, at = task_cpu_ns(process.pid), wakeups(process.pid), time.monotonic()
@@ -250,17 +252,20 @@ def first_paint_instructions(session, argv, args, paintlog):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+FLOOR, DRILL_FLOOR = "floor", "drill floor"
+
+# Each row with the floor it is measured against.
 ROWS = [
-    ("start_ms", "exec to first paint of the first window", "ms"),
-    ("start_cpu_ms", "CPU used by the first paint", "ms"),
-    ("hwm_mib", "peak RSS (VmHWM)", "MiB"),
-    ("idle_pct", "idle CPU with a drill running", "%"),
-    ("idle_wakeups", "  wake-ups per second, idle", "/s"),
-    ("flag_pct", "CPU while the error flag is up", "%"),
-    ("flag_wakeups", "  wake-ups per second, flag up", "/s"),
-    ("key_cpu_ms", "CPU per keystroke", "ms"),
-    ("latency_ms", "key to screen latency, median", "ms"),
-    ("latency_p99_ms", "key to screen latency, p99", "ms"),
+    ("start_ms", "exec to first paint of the first window", "ms", FLOOR),
+    ("start_cpu_ms", "CPU used by the first paint", "ms", FLOOR),
+    ("hwm_mib", "peak RSS (VmHWM)", "MiB", FLOOR),
+    ("idle_pct", "idle CPU with a drill running", "%", DRILL_FLOOR),
+    ("idle_wakeups", "  wake-ups per second, idle", "/s", DRILL_FLOOR),
+    ("flag_pct", "CPU while the error flag is up", "%", DRILL_FLOOR),
+    ("flag_wakeups", "  wake-ups per second, flag up", "/s", DRILL_FLOOR),
+    ("key_cpu_ms", "CPU per keystroke", "ms", FLOOR),
+    ("latency_ms", "key to screen latency, median", "ms", FLOOR),
+    ("latency_p99_ms", "key to screen latency, p99", "ms", FLOOR),
 ]
 
 
@@ -269,14 +274,15 @@ def fmt(value):
 
 
 def report(results, names, runs):
-    floor = results["floor"]
-    print(f"\n{runs} interleaved runs each; median (range); ratio to the floor's median (range of run ratios)\n")
+    print(f"\n{runs} interleaved runs each; median (range); ratio to the median of the row's floor "
+          f"(range of run ratios); start, memory and keys against the {FLOOR}, idle and flag against the "
+          f"{DRILL_FLOOR}\n")
     header = "| metric | " + " | ".join(names) + " |"
     print(header)
     print("|---" * (len(names) + 1) + "|")
-    for key, label, unit in ROWS:
+    for key, label, unit, floor in ROWS:
         cells = []
-        base_values = [r[key] for r in floor if key in r]
+        base_values = [r[key] for r in results[floor] if key in r]
         base = statistics.median(base_values) if base_values else None
         for name in names:
             values = [r[key] for r in results[name] if key in r]
@@ -285,7 +291,7 @@ def report(results, names, runs):
                 continue
             med = statistics.median(values)
             text = f"{fmt(med)} {unit} ({fmt(min(values))}-{fmt(max(values))})"
-            if name != "floor" and base:
+            if name not in (FLOOR, DRILL_FLOOR) and base:
                 ratios = [v / base for v in values]
                 text += f" **{med / base:.2f}** ({min(ratios):.2f}-{max(ratios):.2f})"
             cells.append(text)
@@ -309,27 +315,29 @@ def main():
     for number in (signal.SIGINT, signal.SIGTERM):
         signal.signal(number, lambda *_: sys.exit(1))
 
-    programs = [("floor", [args.floor], True)]
+    # (name, argv, the floor's window title or None for a Moravel)
+    programs = [(FLOOR, [args.floor], "floor"), (DRILL_FLOOR, [args.floor, "--drill"], "drill floor")]
     for spec in args.program:
         name, _, path = spec.partition("=")
-        programs.append((name, [path], False))
+        programs.append((name, [path], None))
     names = [p[0] for p in programs]
     results = {name: [] for name in names}
     if args.instructions:
         with harness.Session() as session:
-            counts = {name: first_paint_instructions(session, argv, args, args.paintlog) for name, argv, _ in programs}
+            counts = {name: first_paint_instructions(session, argv, args, args.paintlog)
+                      for name, argv, _ in programs if name != DRILL_FLOOR}
         print("\ninstructions from exec to the first paint (callgrind); ratio to the floor\n")
         print("| program | instructions | ratio |\n|---|---|---|")
-        for name in names:
-            print(f"| {name} | {counts[name] / 1e6:.1f} M | **{counts[name] / counts['floor']:.2f}** |")
+        for name in counts:
+            print(f"| {name} | {counts[name] / 1e6:.1f} M | **{counts[name] / counts[FLOOR]:.2f}** |")
         return
 
     with harness.Session() as session:
         inp = Input(session.env["DISPLAY"])
         for run in range(args.runs):
             order = programs[run % len(programs):] + programs[:run % len(programs)]
-            for name, argv, is_floor in order:
-                r = measure(session, inp, name, argv, is_floor, args, args.paintlog)
+            for name, argv, floor_title in order:
+                r = measure(session, inp, name, argv, floor_title, args, args.paintlog)
                 results[name].append(r)
                 print(f"run {run + 1} {name}: " + ", ".join(f"{k} {fmt(v)}" for k, v in r.items()), flush=True)
     report(results, names, args.runs)

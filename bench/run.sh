@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the floor (a bare Qt window), the paint logger and Moravel, then
-# measures Moravel against the floor in one Xvfb: see bench.py and README.md.
+# Builds the floors (a bare Qt window, and one that does a drill's visible
+# work), the paint logger and Moravel, then measures Moravel against the
+# floors in one Xvfb: see bench.py and README.md.
 #
 #   bench/run.sh                          7 interleaved runs of the full measurement
 #   bench/run.sh --quick                  one short run, to see that it works

@@ -4,6 +4,7 @@
 #include "mainForm.h"
 #include "platform/application.h"
 #include "platform/look.h"
+#include "platform/placement.h"
 #include "platform/shell.h"
 #include "ui_About.h"
 
@@ -38,6 +39,7 @@ void TAboutBox::setLook()
 void TAboutBox::placeWindow()
 {
     useDialogFrame();
+    Placement::KeepOnScreen(this);
     ui->OKButton->setFocus();
 }
 
@@ -98,6 +100,8 @@ void TAboutBox::showEvent(QShowEvent *event)
             const QSize outer = frameGeometry().size();
             move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
         }
+        // On a screen with a panel the centre may still not fit its free area.
+        Placement::FitOnScreen(this);
     }
     TForm::showEvent(event);
 }

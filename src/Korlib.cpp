@@ -112,6 +112,15 @@ void TReg::WriteValue(const QString &name, const QString &value)
     m_registry->writeString(name.toStdString(), value.toStdString());
 }
 
+bool TReg::WriteValues(const QList<QPair<QString, QString>> &values, const QString &onlyIfBlank)
+{
+    std::vector<std::pair<std::string, std::string>> texts;
+    texts.reserve(std::size_t(values.size()));
+    for (const auto &[name, value] : values)
+        texts.emplace_back(name.toStdString(), value.toStdString());
+    return m_registry->writeStrings(texts, onlyIfBlank.toStdString());
+}
+
 bool TReg::HasValue(const QString &name)
 {
     return m_registry->valueExists(name.toStdString());

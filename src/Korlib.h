@@ -4,13 +4,16 @@
 // event-handling wait behind the error flag.
 
 #include "platform/registry.h"
+#include "settings.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <cstdint>
 #include <memory>
 
 // The settings key of the program, relative to HKEY_CURRENT_USER.
-inline constexpr const char *SettingsKeyPath = "Software\\Halvorn\\Moravel";
+inline constexpr const char *SettingsKeyPath = Settings::KeyPath;
 
 // Opens (creating when missing) one registry key for the lifetime of the
 // object. A failed open is not an error here: values then read as missing
@@ -27,6 +30,10 @@ public:
     // the empty text for a missing value or an unknown kind.
     QString ReadValue(const QString &name, int kind);
     void WriteValue(const QString &name, const QString &value);
+    // Writes all these texts at once: a program killed meanwhile leaves all
+    // of them or none. With `onlyIfBlank`, only while that value is missing
+    // or empty when the write is made; returns whether it wrote.
+    bool WriteValues(const QList<QPair<QString, QString>> &values, const QString &onlyIfBlank = QString());
     bool HasValue(const QString &name);
 
 private:

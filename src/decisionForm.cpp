@@ -3,6 +3,7 @@
 #include "mainForm.h"
 #include "platform/application.h"
 #include "platform/look.h"
+#include "platform/placement.h"
 #include "platform/shell.h"
 #include "ui_decisionForm.h"
 
@@ -28,6 +29,7 @@ void TfrmDecision::placeWindow()
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(size());
     move(299, 177);
+    Placement::KeepOnScreen(this);
 }
 
 void TfrmDecision::setLook()

@@ -68,6 +68,9 @@ int main(int argc, char *argv[])
     SeedRand(1);
     answerHelpOrVersion(argc, argv);
     QApplication app(argc, argv);
+    // The interface is Chinese whatever the desktop's language: no window is
+    // mirrored, not even where Qt's own texts are in a right-to-left one.
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     nameProgram();
     readCommandLine(app);
     // A failure anywhere in start-up or the loop is shown, and the program ends.

@@ -13,6 +13,7 @@
 #include "platform/form.h"
 #include "platform/keys.h"
 #include "platform/look.h"
+#include "platform/placement.h"
 #include "resultForm.h"
 #include "startup.h"
 #include "timeForm.h"
@@ -109,6 +110,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     move(272, 217);
+    Placement::KeepOnScreen(this);
     listBoxPairs();
     createTimers();
     connectButtons();
@@ -328,11 +330,13 @@ void TfrmMain::enableTimer1()
 void TfrmMain::StartTest()
 {
     LoadSettings();
-    startTick = timeGetTime();
     {
         TReg reg = OpenSettings();
-        timeLimit = static_cast<std::uint32_t>(StrToIntDef(reg.ReadValue(QStringLiteral("tmTest"), 0), 600));
+        timeLimit = static_cast<std::uint32_t>(StrToIntDef(reg.ReadValue(Settings::tmTest, 0), 600));
     }
+    // Taken once the options are read, however long a large file takes: the
+    // test's time is the person's.
+    startTick = timeGetTime();
     beginDrill();
 }
 
@@ -454,17 +458,36 @@ void TfrmMain::CheckEntry(QLineEdit *target, QLineEdit *entry, int box, std::uin
     if (key != VK_RETURN)
         return;
 
-    if (target->text() != entry->text()) {
+    const bool wrong = target->text() != entry->text();
+    if (wrong) {
         errCount += 1;
         ui->stFlagError->show();
         Accessibility::Announce(ui->stFlagError);
-        Delay(errDelay);
-        // An Enter typed while the flag is up checks again inside the running
-        // wait and joins it; the flag comes down when that wait ends.
-        if (!DelayRunning())
-            ui->stFlagError->hide();
     }
+    if (DelayRunning()) {
+        // Checked while the flag is up (an Enter in the box being checked, or
+        // in one the mouse chose): this check waits with the running one, so
+        // the focus stays put until the flag comes down, and it returns at
+        // once, so the stack does not grow with every key.
+        m_waitingChecks.push_back({target, entry, box, wrong});
+        return;
+    }
+    if (wrong) {
+        Delay(errDelay);
+        // The checks made during the wait end as nested ones would: the
+        // innermost first, this one last.
+        std::vector<WaitingCheck> waiting;
+        waiting.swap(m_waitingChecks);
+        for (auto check = waiting.rbegin(); check != waiting.rend(); ++check)
+            finishCheck(check->target, check->entry, check->box, check->flagged);
+    }
+    finishCheck(target, entry, box, wrong);
+}
 
+void TfrmMain::finishCheck(QLineEdit *target, QLineEdit *entry, int box, bool flagged)
+{
+    if (flagged)
+        ui->stFlagError->hide();
     entry->setText(QString());
     target->setText(QString());
     m_pairs.at(box % m_pairs.size()).entry->setFocus(); // after pair 5 the first again
@@ -509,44 +532,44 @@ void TfrmMain::UpdateStatus(int speedKind)
 void TfrmMain::LoadSettings()
 {
     TReg reg = OpenSettings();
-    if (reg.ReadValue(QStringLiteral("isFirstUse"), 0).isEmpty()) {
-        WriteDefaultSettings();
+    // An editor saving the file in place can show it empty for a moment; the
+    // defaults go in only if isFirstUse is still missing when they are
+    // written, and the values are loaded as usual otherwise.
+    if (reg.ReadValue(Settings::isFirstUse, 0).isEmpty() && WriteDefaultSettings())
         return;
-    }
 
-    const int data = StrToInt(reg.ReadValue(QStringLiteral("dataOT"), 0));
+    const int data = StrToInt(reg.ReadValue(Settings::dataOT, 0));
     if (data >= 1 && data <= 5) {
         frmOtSet->SelectDataKind(data);
         dataKind = data;
     }
 
-    const int speedOption = StrToInt(reg.ReadValue(QStringLiteral("speedOT"), 0));
+    const int speedOption = StrToInt(reg.ReadValue(Settings::speedOT, 0));
     if (speedOption == 1 || speedOption == 2) {
         frmOtSet->SelectSpeedKind(speedOption);
         speedKind = speedOption;
     }
 
-    const QString testTime = reg.ReadValue(QStringLiteral("tmTest"), 0);
+    const QString testTime = reg.ReadValue(Settings::tmTest, 0);
     frmOtSet->SetTimeTestText(testTime);
     timeLimit = static_cast<std::uint32_t>(StrToInt(testTime));
 
-    const QString delayTime = reg.ReadValue(QStringLiteral("tmDelay"), 0);
+    const QString delayTime = reg.ReadValue(Settings::tmDelay, 0);
     frmOtSet->SetTimeDelayText(delayTime);
     errDelay = static_cast<std::uint32_t>(StrToInt(delayTime));
 }
 
-void TfrmMain::WriteDefaultSettings()
+bool TfrmMain::WriteDefaultSettings()
 {
     errDelay = 200;
     timeLimit = 600;
     dataKind = 1;
     speedKind = 1;
 
+    // All six in one write: a program killed meanwhile leaves all or none.
+    QList<QPair<QString, QString>> defaults;
+    for (const Settings::Default &value : Settings::Defaults)
+        defaults.append({QString::fromLatin1(value.name), QString::fromUtf8(value.text)});
     TReg reg = OpenSettings();
-    reg.WriteValue(QStringLiteral("dataOT"), QStringLiteral("1"));
-    reg.WriteValue(QStringLiteral("speedOT"), QStringLiteral("1"));
-    reg.WriteValue(QStringLiteral("isMaskNotNumKey"), QStringLiteral("true"));
-    reg.WriteValue(QStringLiteral("tmTest"), QStringLiteral("600"));
-    reg.WriteValue(QStringLiteral("tmDelay"), QStringLiteral("100"));
-    reg.WriteValue(QStringLiteral("isFirstUse"), QStringLiteral("false"));
+    return reg.WriteValues(defaults, Settings::isFirstUse);
 }

@@ -28,6 +28,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QLineEdit;
 class QLabel;
@@ -73,7 +74,8 @@ public:
     void StartTest();
     void StartExercise();
     void RunChosenMode();
-    void WriteDefaultSettings();
+    // Whether it wrote them: not when isFirstUse turned up meanwhile.
+    bool WriteDefaultSettings();
     void LoadSettings();
     void CheckEntry(QLineEdit *target, QLineEdit *entry, int box, std::uint16_t key);
 
@@ -127,6 +129,9 @@ private:
     void enableTimer1();
     void beginDrill();
     void checkPair(int box, std::uint16_t key);
+    // A check's steps from hiding the flag on: emptying its pair, moving on,
+    // a new row after pair 5, the status texts.
+    void finishCheck(QLineEdit *target, QLineEdit *entry, int box, bool flagged);
     void setStatusText(QLabel *label, const QString &text);
 
     std::unique_ptr<Ui::TfrmMain> ui;
@@ -139,6 +144,16 @@ private:
     QString m_decimalSeparator;
     ClockForm m_clockForm;
     qint64 m_clockSecond = -1; // the second the clock shows
+
+    // A check made while the error flag's wait runs, waiting for its end.
+    struct WaitingCheck
+    {
+        QLineEdit *target;
+        QLineEdit *entry;
+        int box;
+        bool flagged;
+    };
+    std::vector<WaitingCheck> m_waitingChecks; // in the order they were made
 };
 
 // The main window, made when code first reaches it (start-up makes it; see

@@ -5,6 +5,7 @@
 #include "mainForm.h"
 #include "platform/application.h"
 #include "platform/look.h"
+#include "platform/placement.h"
 #include "ui_otForm.h"
 
 #include <QPushButton>
@@ -34,6 +35,7 @@ void TfrmOtSet::placeWindow()
 {
     useDialogFrame();
     move(245, 177);
+    Placement::KeepOnScreen(this);
     ui->btnConfirm->setFocus(); // first in the tab order
 }
 
@@ -70,26 +72,32 @@ void TfrmOtSet::SetTimeDelayText(const QString &text)
 
 void TfrmOtSet::btnConfirmClick()
 {
-    TReg reg = OpenSettings();
-
+    QList<QPair<QString, QString>> values;
     const std::pair<QRadioButton *, const char *> formats[] = {
         {ui->rbAllNumWithoutDot, "1"}, {ui->rbPartNumWithDot, "2"},  {ui->rbAllNumWithDot, "3"},
         {ui->rbAllNumWithDot5, "4"},   {ui->rbPartNumWithDot5, "5"},
     };
     for (const auto &[button, value] : formats) {
         if (button->isChecked())
-            reg.WriteValue(QStringLiteral("dataOT"), QString::fromLatin1(value));
+            values.append({Settings::dataOT, QString::fromLatin1(value)});
     }
     if (ui->rbClickSpeed->isChecked())
-        reg.WriteValue(QStringLiteral("speedOT"), QStringLiteral("1"));
+        values.append({Settings::speedOT, QStringLiteral("1")});
     if (ui->rbWordSpeed->isChecked())
-        reg.WriteValue(QStringLiteral("speedOT"), QStringLiteral("2"));
+        values.append({Settings::speedOT, QStringLiteral("2")});
 
     // Stored as typed; the drill start that loads them reports what is wrong.
     if (!ui->edtTimeTest->text().isEmpty())
-        reg.WriteValue(QStringLiteral("tmTest"), ui->edtTimeTest->text());
+        values.append({Settings::tmTest, ui->edtTimeTest->text()});
     if (!ui->edtTimeDelay->text().isEmpty())
-        reg.WriteValue(QStringLiteral("tmDelay"), ui->edtTimeDelay->text());
+        values.append({Settings::tmDelay, ui->edtTimeDelay->text()});
+
+    // One write: a program killed meanwhile keeps all the old values or
+    // stores all the new ones.
+    if (!values.isEmpty()) {
+        TReg reg = OpenSettings();
+        reg.WriteValues(values);
+    }
 
     // Hiding a modal dialog also ends its showing, as soon as this handler
     // returns; with the chooser held in a unique_ptr, a drill start that fails

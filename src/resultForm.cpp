@@ -4,6 +4,7 @@
 #include "mainForm.h"
 #include "platform/application.h"
 #include "platform/look.h"
+#include "platform/placement.h"
 #include "ui_resultForm.h"
 
 FormPointer<TfrmResult> frmResult([] { return new TfrmResult(frmMain); });
@@ -33,6 +34,7 @@ void TfrmResult::placeWindow()
 {
     useDialogFrame();
     move(379, 223);
+    Placement::KeepOnScreen(this);
 }
 
 void TfrmResult::setLine(QLabel *label, const QString &text)

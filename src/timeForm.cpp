@@ -5,6 +5,7 @@
 #include "platform/convert.h"
 #include "platform/keys.h"
 #include "platform/look.h"
+#include "platform/placement.h"
 #include "ui_timeForm.h"
 
 #include <QKeyEvent>
@@ -35,6 +36,7 @@ void TfrmTime::placeWindow()
 {
     useDialogFrame();
     move(441, 291);
+    Placement::KeepOnScreen(this);
     // "确定" leads the tab order, so the first showing starts there.
     ui->btnConfirm->setFocus();
 }

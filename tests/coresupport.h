@@ -6,6 +6,7 @@
 // link the core alone. The window helpers are in testsupport.h.
 
 #include "Korlib.h"
+#include "platform/exception.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // The folder that holds the options file of this test run, emptied.
 inline QString freshConfigHome()
@@ -54,8 +64,8 @@ inline QByteArray readOptionsFile()
 // registry export, e.g. {"\"tmTest\"=\"3\"", "\"isFirstUse\"=\"false\""}.
 inline void writeOptions(const QStringList &valueLines)
 {
-    QString text = QStringLiteral("Windows Registry Editor Version 5.00\n\n"
-                                  "[HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel]\n");
+    QString text = QStringLiteral("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\")
+                   + QLatin1String(Settings::KeyPath) + QLatin1String("]\n");
     for (const QString &line : valueLines)
         text += line + QLatin1Char('\n');
     putOptionsFile(text.toUtf8());
@@ -65,8 +75,9 @@ inline void writeOptions(const QStringList &valueLines)
 // a null text removes the value, a text starting with "dword:" stores a number.
 inline QStringList storedOptions(const QMap<QString, QString> &changes = {})
 {
-    QMap<QString, QString> values{{"dataOT", "1"},   {"speedOT", "1"},   {"isMaskNotNumKey", "true"},
-                                  {"tmTest", "600"}, {"tmDelay", "100"}, {"isFirstUse", "false"}};
+    QMap<QString, QString> values;
+    for (const Settings::Default &value : Settings::Defaults)
+        values[value.name] = value.text;
     for (auto it = changes.begin(); it != changes.end(); ++it)
         values[it.key()] = it.value();
     QStringList lines;
@@ -97,3 +108,55 @@ inline void store(const QString &name, const QString &value)
     TReg reg = OpenSettings();
     reg.WriteValue(name, value);
 }
+
+// The message of the registry failure that `action` throws; empty when it
+// throws none.
+inline QString messageOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const ERegistryException &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QString();
+}
+
+// An editor that saves the options file in place, as nano does: truncate,
+// 30 ms, write `text`, a short pause, over and over until it is destroyed.
+class InPlaceEditor
+{
+public:
+    explicit InPlaceEditor(const QByteArray &text)
+        : m_text(text), m_path(QFile::encodeName(optionsFilePath())), m_thread([this] { run(); })
+    {}
+    ~InPlaceEditor()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    InPlaceEditor(const InPlaceEditor &) = delete;
+    InPlaceEditor &operator=(const InPlaceEditor &) = delete;
+
+    int saves() const { return m_saves; }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_TRUNC);
+            if (fd < 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            [[maybe_unused]] const ssize_t written = ::write(fd, m_text.constData(), std::size_t(m_text.size()));
+            ::close(fd);
+            ++m_saves;
+            std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(5, 40)));
+        }
+    }
+
+    const QByteArray m_text;
+    const QByteArray m_path;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_saves{0};
+    std::thread m_thread;
+};

@@ -8,6 +8,11 @@
 //                                 "v<count-1>", each <text>
 //   regwriter --write <name> <text>
 //                                 one write
+//   regwriter --read <name>       prints the value's text, as a drill start reads it
+//   regwriter --batch <text> <count>
+//                                 prints "writing", then <count> times writes
+//                                 the four options of the options dialog, all
+//                                 <text>-<round>, in one write each
 //   regwriter --hold-lock         takes the key's write lock, prints "locked"
 //                                 and waits to be killed
 //   regwriter --where <key path>  opens the key without creating it and
@@ -69,6 +74,22 @@ int main(int argc, char *argv[])
             return where(args[1]);
         if (args.size() == 3 && args[0] == QStringLiteral("--write")) {
             OpenSettings().WriteValue(args[1], args[2]);
+            return 0;
+        }
+        if (args.size() == 2 && args[0] == QStringLiteral("--read")) {
+            std::puts(OpenSettings().ReadValue(args[1], 0).toUtf8().constData());
+            return 0;
+        }
+        if (args.size() == 3 && args[0] == QStringLiteral("--batch")) {
+            std::puts("writing");
+            std::fflush(stdout);
+            for (int i = 0; i < args[2].toInt(); ++i) {
+                const QString text = args[1] + u'-' + QString::number(i);
+                OpenSettings().WriteValues({{Settings::dataOT, text},
+                                            {Settings::speedOT, text},
+                                            {Settings::tmTest, text},
+                                            {Settings::tmDelay, text}});
+            }
             return 0;
         }
         if (args.size() == 3 && args[0] == QStringLiteral("--set")) {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <new>
+#include <stdexcept>
 
 class TestGuard : public QObject
 {
@@ -27,7 +28,8 @@ void TestGuard::failureIsShownAndTheRestSkipped_data()
 
     // clang-format off
     QTest::newRow("the program's own failure")       << std::function<void()>([] { throw EConvertError("\"abc\" 不是整数"); }) << "\"abc\" 不是整数";
-    QTest::newRow("a standard library failure")      << std::function<void()>([] { throw std::bad_alloc(); })                  << QString::fromUtf8(std::bad_alloc().what());
+    QTest::newRow("a standard library failure")      << std::function<void()>([] { throw std::out_of_range("第 7 项"); })       << "第 7 项";
+    QTest::newRow("out of memory, said in Chinese")  << std::function<void()>([] { throw std::bad_alloc(); })                  << "内存不足，操作未能完成";
     QTest::newRow("a foreign object: empty message") << std::function<void()>([] { throw 42; })                                << "";
     // clang-format on
 }

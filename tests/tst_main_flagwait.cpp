@@ -1,9 +1,11 @@
-// The error flag's wait while keys keep coming: a held Enter or further
-// entries typed while the flag is up are checked inside the running wait
-// and join it. The flag stays up for the stored time from the first wrong
-// Enter, however many keys arrive, and the stack does not grow with them.
-// Keys arrive as real keys do, queued for the window while the program
-// waits, and the clock is moved between them.
+// The error flag's wait while keys keep coming: keys typed while the flag is
+// up land in the box being checked, and an Enter checks again inside the
+// running wait and waits with it. The flag stays up for the stored time from
+// the first wrong Enter, however many keys arrive, and the stack does not
+// grow with them; when it comes down, the checks made meanwhile end, the
+// last one first, and the first check ends last. Keys arrive as real keys
+// do, queued for the window while the program waits, and the clock is moved
+// between them.
 
 #include "testsupport.h"
 
@@ -70,7 +72,9 @@ private slots:
 
     void burstOfEnterWhileTheFlagIsUp_data();
     void burstOfEnterWhileTheFlagIsUp();
-    void furtherEntriesJoinTheRunningWait();
+    void keysDuringTheWaitLandInTheCheckedBox_data();
+    void keysDuringTheWaitLandInTheCheckedBox();
+    void checksDuringTheWaitEndLastFirst();
     void movingTheClockEndsTheWaitWithoutPolling();
 
 private:
@@ -184,10 +188,10 @@ void TestFlagWait::burstOfEnterWhileTheFlagIsUp_data()
     // clang-format on
 }
 
-// A held Enter on a wrong entry: the first repeat checks the pair again
-// inside the wait (another wrong entry), empties it and moves on; the rest
-// land in the next, empty box and count nothing. When the wait ends, the
-// first check empties the pair again and moves to the same box.
+// A held Enter on a wrong entry: every repeat finds the wrong entry still in
+// the box, since the focus stays there for the whole wait, and checks it
+// again. When the wait ends, each of those checks empties the pair and moves
+// on, and the first check does so last.
 void TestFlagWait::burstOfEnterWhileTheFlagIsUp()
 {
     QFETCH(QString, tmDelay);
@@ -197,9 +201,12 @@ void TestFlagWait::burstOfEnterWhileTheFlagIsUp()
     startWithWrongEntry(tmDelay, pair);
     SeedRand(7); // the rows drawn from here on are known
     const QStringList before = targets();
+    QLineEdit *entry = box(QStringLiteral("edtNum%1").arg(pair));
+    bool stayedInTheBox = true;
 
     int posted = 0;
     const std::uint32_t flagMs = confirmAndRun(gapMs, [&](std::uint32_t) {
+        stayedInTheBox = stayedInTheBox && QApplication::focusWidget() == entry && entry->text() == "2";
         if (posted < keys) {
             postEnter();
             ++posted;
@@ -208,66 +215,147 @@ void TestFlagWait::burstOfEnterWhileTheFlagIsUp()
 
     QCOMPARE(posted, keys);
     QTEST(int(flagMs), "flagMs");
+    QVERIFY(stayedInTheBox);
     QVERIFY(!flag()->isVisible());
     const std::uintptr_t stackBytes = m_shallowest - m_deepest;
     qInfo("%d Enter keys while the flag was up: stack %zu bytes deep, flag up %u ms", keys, size_t(stackBytes), flagMs);
     QVERIFY2(stackBytes < 64 * 1024, qPrintable(QString::number(stackBytes)));
 
-    // The first check and the one repeat that found the entry still there.
-    QCOMPARE(frmMain->hitCount, 2.0);
-    QCOMPARE(frmMain->wordCount, 2.0);
-    QCOMPARE(frmMain->errCount, 2.0);
+    // The first check and every repeat, each a wrong entry.
+    const double checks = keys + 1;
+    QCOMPARE(frmMain->hitCount, checks);
+    QCOMPARE(frmMain->wordCount, checks);
+    QCOMPARE(frmMain->errCount, checks);
     QCOMPARE(frmMain->findChild<QLabel *>("stCorrRate")->text(), QStringLiteral("正确率:0%"));
-    QCOMPARE(box(QStringLiteral("edtNum%1").arg(pair))->text(), QString());
+    QCOMPARE(entry->text(), QString());
     QCOMPARE(QApplication::focusWidget(), box(QStringLiteral("edtNum%1").arg(pair % 5 + 1)));
     if (pair < 5) {
         QStringList expected = before;
         expected[pair - 1].clear();
         QCOMPARE(targets(), expected);
     } else {
-        // The inner check drew one row and the outer one another.
+        // Every check of pair 5 drew a row; the last of them shows.
         SeedRand(7);
-        QStringList second;
-        for (int n = 0; n < 10; ++n) {
+        QStringList last;
+        for (int n = 0; n < 5 * (keys + 1); ++n) {
             const QString text = NumberText(DrawNumber(1), QStringLiteral("."));
-            if (n >= 5)
-                second << text;
+            if (n >= 5 * keys)
+                last << text;
         }
-        QCOMPARE(targets(), second);
+        QCOMPARE(targets(), last);
     }
 }
 
-// Wrong entries in the following boxes, typed while the flag is up, are
-// counted and emptied at once and keep the flag up no longer: it comes down
-// at the stored time after the first wrong Enter.
-void TestFlagWait::furtherEntriesJoinTheRunningWait()
+void TestFlagWait::keysDuringTheWaitLandInTheCheckedBox_data()
+{
+    QTest::addColumn<QString>("speedOT");
+    QTest::addColumn<double>("hitCount");
+
+    QTest::newRow("keystroke speed") << "1" << 3.0; // both Enter keys and the 4
+    QTest::newRow("word speed") << "2" << 2.0;      // both Enter keys
+}
+
+// A wrong Enter, a second Enter 0.6 s later and then the 4 of the next
+// target: both keys go to the box being checked, the second Enter checks the
+// wrong entry again, and nothing moves until the flag comes down at the
+// stored time; then the pair is empty and the focus in the next box, which
+// holds nothing.
+void TestFlagWait::keysDuringTheWaitLandInTheCheckedBox()
+{
+    QFETCH(QString, speedOT);
+    writeOptions(storedOptions({{"speedOT", speedOT}, {"tmDelay", "2000"}}));
+    frmMain->StartTest();
+    box("edtRONum1")->setText(QStringLiteral("1"));
+    box("edtRONum2")->setText(QStringLiteral("4"));
+    typeKey(frmMain, Qt::Key_2, Qt::KeypadModifier);
+    QStringList during;
+
+    const std::uint32_t flagMs = confirmAndRun(100, [&](std::uint32_t since) {
+        if (since == 600) {
+            postEnter();
+        } else if (since == 1000) {
+            postKey(Qt::Key_4, QStringLiteral("4"));
+        } else if (since == 1100 || since == 1900) {
+            during << QApplication::focusWidget()->objectName() << box("edtNum1")->text() << box("edtNum2")->text()
+                   << box("edtRONum1")->text() << (flag()->isVisible() ? "flag up" : "flag down");
+        }
+    });
+
+    const QStringList inTheWait = {"edtNum1", "24", "", "1", "flag up"};
+    QCOMPARE(during, inTheWait + inTheWait);
+    QCOMPARE(flagMs, 2000u);
+    QCOMPARE(box("edtNum1")->text(), QString());
+    QCOMPARE(box("edtRONum1")->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), box("edtNum2"));
+    QCOMPARE(box("edtNum2")->text(), QString());
+    QCOMPARE(box("edtNum3")->text(), QString());
+    QCOMPARE(box("edtRONum2")->text(), QStringLiteral("4"));
+    QFETCH(double, hitCount);
+    QCOMPARE(frmMain->hitCount, hitCount);
+    QCOMPARE(frmMain->wordCount, 2.0);
+    QCOMPARE(frmMain->errCount, 2.0);
+    QCOMPARE(frmMain->findChild<QLabel *>("stCorrRate")->text(), QStringLiteral("正确率:0%"));
+}
+
+// Entries confirmed in other boxes that the mouse chose while the flag is up
+// wait too, and keep the flag up no longer: it comes down at the stored time
+// after the first wrong Enter. Then the checks end the last first: pair 5's
+// new row comes before pair 3 is emptied, and the first check ends last,
+// moving on from pair 1 as it always does.
+void TestFlagWait::checksDuringTheWaitEndLastFirst()
 {
     startWithWrongEntry("8000", 1);
-    box("edtRONum2")->setText(QStringLiteral("8"));
     box("edtRONum3")->setText(QStringLiteral("7"));
+    box("edtRONum5")->setText(QStringLiteral("5"));
+    SeedRand(7);
+    const QStringList rowOfPair5 = [] {
+        QStringList row;
+        for (int n = 0; n < 5; ++n)
+            row << NumberText(DrawNumber(1), QStringLiteral("."));
+        return row;
+    }();
+    SeedRand(7);
+    const QStringList before = targets();
+    QString focusBeforeItsTime;
+    QStringList boxesBeforeItsTime;
     bool upBeforeItsTime = false;
 
     const std::uint32_t flagMs = confirmAndRun(100, [&](std::uint32_t since) {
         if (since == 3000) {
             postEnter(); // the wrong entry of pair 1 again
         } else if (since == 4000) {
-            postKey(Qt::Key_9, QStringLiteral("9")); // wrong, in pair 2
+            postKey(Qt::Key_9, QStringLiteral("9")); // into pair 1, still wrong
+            postEnter();
+        } else if (since == 5000) {
+            QTest::mouseClick(box("edtNum3"), Qt::LeftButton);
+            postKey(Qt::Key_7, QStringLiteral("7")); // right, in pair 3
             postEnter();
         } else if (since == 6000) {
-            postKey(Qt::Key_7, QStringLiteral("7")); // right, in pair 3
+            QTest::mouseClick(box("edtNum5"), Qt::LeftButton);
+            postKey(Qt::Key_6, QStringLiteral("6")); // wrong, in pair 5
             postEnter();
         } else if (since == 7900) {
             upBeforeItsTime = flag()->isVisible();
+            focusBeforeItsTime = QApplication::focusWidget()->objectName();
+            for (int n = 1; n <= 5; ++n)
+                boxesBeforeItsTime << box(QStringLiteral("edtNum%1").arg(n))->text();
+            boxesBeforeItsTime << targets();
         }
     });
 
     QVERIFY(upBeforeItsTime);
+    QCOMPARE(focusBeforeItsTime, QStringLiteral("edtNum5"));
+    QCOMPARE(boxesBeforeItsTime, QStringList({"29", "", "7", "", "6"}) + before);
     QCOMPARE(flagMs, 8000u);
-    QCOMPARE(frmMain->wordCount, 4.0);
-    QCOMPARE(frmMain->errCount, 3.0);
-    QCOMPARE(frmMain->hitCount, 4.0);
-    QCOMPARE(targets().mid(0, 3), QStringList({QString(), QString(), QString()}));
-    // The first check ends last and moves on from pair 1, as it always does.
+    QCOMPARE(frmMain->wordCount, 5.0);
+    QCOMPARE(frmMain->errCount, 4.0);
+    QCOMPARE(frmMain->hitCount, 6.0); // five Enter keys and the 9; the 7 and 6 went into empty boxes
+    for (int n = 1; n <= 5; ++n)
+        QCOMPARE(box(QStringLiteral("edtNum%1").arg(n))->text(), QString());
+    QStringList expected = rowOfPair5;
+    expected[0].clear();
+    expected[2].clear();
+    QCOMPARE(targets(), expected);
     QCOMPARE(QApplication::focusWidget(), box("edtNum2"));
 }
 

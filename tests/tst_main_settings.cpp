@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QtTest>
 
 class TestSettings : public QObject
@@ -34,6 +35,7 @@ private slots:
     void failedStartShowsErrorAndLeavesRunningDrill();
     void unwritableFolderFailsFirstWriteClearly();
     void garbledFileIsReportedAndKept();
+    void inPlaceSaveDuringDrillStartsIsLoadedNotReplaced();
 
 private:
     QLineEdit *optionsEdit(const char *name) const { return frmOtSet->findChild<QLineEdit *>(name); }
@@ -255,6 +257,30 @@ void TestSettings::garbledFileIsReportedAndKept()
         QVERIFY2(message.contains(optionsFilePath()) && message.contains("5"), qPrintable(message));
     }
     QCOMPARE(readOptionsFile(), before);
+}
+
+// An editor saving the file in place (truncate, 30 ms, write) while drills
+// start: every start loads the edited values, and none writes the defaults
+// over the file.
+void TestSettings::inPlaceSaveDuringDrillStartsIsLoadedNotReplaced()
+{
+    writeOptions(storedOptions({{"dataOT", "4"}, {"speedOT", "2"}, {"tmTest", "45"}, {"tmDelay", "70"}}));
+    const QByteArray edited = readOptionsFile();
+    auto editor = std::make_unique<InPlaceEditor>(edited);
+    ModalCatcher catcher;
+    for (int start = 0; start < 200; ++start) {
+        QThread::usleep(QRandomGenerator::global()->bounded(0, 20000));
+        resetDrillFields();
+        frmMain->findChild<QPushButton *>("bbtnTest")->click();
+        QVERIFY2(catcher.messages.isEmpty(), qPrintable(catcher.messages.join('\n')));
+        QCOMPARE(frmMain->dataKind, 4);
+        QCOMPARE(frmMain->speedKind, 2);
+        QCOMPARE(frmMain->timeLimit, 45u);
+        QCOMPARE(frmMain->errDelay, 70u);
+    }
+    QVERIFY2(editor->saves() > 20, "the editor hardly saved: the race did not happen");
+    editor.reset();
+    QCOMPARE(readOptionsFile(), edited);
 }
 
 QTEST_MAIN(TestSettings)

@@ -2,6 +2,8 @@
 // killed at any moment, a lock holder that died or hangs, the new files of
 // killed writers, and an environment without HOME.
 
+#include "coresupport.h"
+
 #include "Korlib.h"
 #include "platform/exception.h"
 #include "platform/registry.h"
@@ -53,16 +55,6 @@ std::unique_ptr<platform::Registry> openSettings()
     registry->setRootKey(platform::RootKey::CurrentUser);
     registry->openKey(SettingsKeyPath, true);
     return registry;
-}
-
-QString writeError(const std::function<void()> &write)
-{
-    try {
-        write();
-    } catch (const ERegistryException &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return QString();
 }
 
 QString helper()
@@ -181,7 +173,7 @@ void TestRegFailures::killedWritersLeaveOldOrNewValuesAndNoWait()
         for (int i = 0; i < Values; ++i) {
             const std::string name = "v" + std::to_string(i);
             std::string value;
-            const QString error = writeError([&] { value = registry->readString(name); });
+            const QString error = messageOf([&] { value = registry->readString(name); });
             QVERIFY2(error.isEmpty(), qPrintable(context + ": " + error));
             QVERIFY2(value == old[i] || value == fresh, qPrintable(context));
             // The writer goes in order: once one is old, the rest are too.
@@ -226,7 +218,7 @@ void TestRegFailures::liveHolderEndsTheWaitSoonWithAClearError()
 
     QElapsedTimer timer;
     timer.start();
-    const QString error = writeError([] { openSettings()->writeString("v", "2"); });
+    const QString error = messageOf([] { openSettings()->writeString("v", "2"); });
     const qint64 waited = timer.elapsed();
     QCOMPARE(error, QStringLiteral("无法写入设置文件 \"%1\": 另一个程序正在写入它，2 秒后仍未结束").arg(optionsFile()));
     QVERIFY2(waited >= 2000 && waited < 3000, qPrintable(QString::number(waited)));
@@ -253,7 +245,7 @@ void TestRegFailures::newFilesOfKilledWritersAreRemovedOnTheNextWrite()
     QProcess holder;
     holder.start(helper(), {"--hold-lock"});
     QVERIFY(holder.waitForReadyRead(10000));
-    QVERIFY(!writeError([] { openSettings()->writeString("v", "2"); }).isEmpty());
+    QVERIFY(!messageOf([] { openSettings()->writeString("v", "2"); }).isEmpty());
     for (const QString &name : left)
         QVERIFY2(QFile::exists(folder() + '/' + name), qPrintable(name));
     holder.kill();

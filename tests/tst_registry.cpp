@@ -42,16 +42,6 @@ QByteArray bytesOf(const std::vector<std::uint8_t> &data)
     return QByteArray(reinterpret_cast<const char *>(data.data()), qsizetype(data.size()));
 }
 
-QString messageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const ERegistryException &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return QString();
-}
-
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -502,6 +492,7 @@ void TestRegistry::unparsableFileIsReportedAndKept_data()
     QTest::newRow("text after the closing quote")            << Head + "\"a\"=\"1\"x\n"                                                         << 4;
     QTest::newRow("unknown data")                            << Head + "\"a\"=str:\"x\"\n"                                                      << 4;
     QTest::newRow("not UTF-8")                               << Head + "\"a\"=\"\xff\"\n"                                                       << 4;
+    QTest::newRow("NUL inside a text")                       << Head + QByteArray("\"tmTest\"=\"3\0 0\"\n", 14)                                   << 4;
     QTest::newRow("stray line")                              << Head + "\"a\"=\"1\"\n\nhello\n"                                                 << 6;
     QTest::newRow("garbage in another key's section")        << Head + "\"a\"=\"1\"\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"b\"=dword:xyz\n" << 7;
     // clang-format on

@@ -24,6 +24,17 @@ QByteArray utf16(const QString &text)
     return bytes;
 }
 
+// What other tools make of a regedit export when they convert it.
+QByteArray utf16be(const QString &text)
+{
+    QByteArray bytes("\xFE\xFF");
+    for (QChar c : text) {
+        bytes += char(c.unicode() >> 8);
+        bytes += char(c.unicode() & 0xFF);
+    }
+    return bytes;
+}
+
 QString crlf(QString text)
 {
     return text.replace(u'\n', QLatin1String("\r\n"));
@@ -65,6 +76,8 @@ private slots:
     void writeKeepsEncodingAndLineEnds();
     void brokenUtf16IsRefusedWithItsLine_data();
     void brokenUtf16IsRefusedWithItsLine();
+    void nulInsideATextIsAnErrorOfItsLine_data();
+    void nulInsideATextIsAnErrorOfItsLine();
 };
 
 void TestRegNotation::exportsOfEveryEncodingRead_data()
@@ -75,6 +88,7 @@ void TestRegNotation::exportsOfEveryEncodingRead_data()
     QTest::newRow("UTF-8 with byte-order mark, CRLF") << "\xEF\xBB\xBF" + crlf(Export).toUtf8();
     QTest::newRow("UTF-16LE with byte-order mark, CRLF (regedit)") << utf16(crlf(Export));
     QTest::newRow("UTF-16LE with byte-order mark, LF") << utf16(Export);
+    QTest::newRow("UTF-16BE with byte-order mark, CRLF") << utf16be(crlf(Export));
 }
 
 void TestRegNotation::exportsOfEveryEncodingRead()
@@ -105,6 +119,7 @@ void TestRegNotation::writeKeepsEncodingAndLineEnds_data()
     QTest::newRow("UTF-8, CRLF") << crlf(Export).toUtf8() << crlf(changed).toUtf8();
     QTest::newRow("UTF-16LE, CRLF (regedit)") << utf16(crlf(Export)) << utf16(crlf(changed));
     QTest::newRow("UTF-16LE, LF") << utf16(Export) << utf16(changed);
+    QTest::newRow("UTF-16BE, CRLF") << utf16be(crlf(Export)) << utf16be(crlf(changed));
 
     const QString otherKey =
         QStringLiteral("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\X]\n");
@@ -143,7 +158,10 @@ void TestRegNotation::brokenUtf16IsRefusedWithItsLine_data()
         << good + QByteArray("\x00\xDC", 2) << 11 << "不是有效的 UTF-16 文本";
     QTest::newRow("UTF-16LE without a byte-order mark")
         << utf16(crlf(Export)).mid(2) << 1 << "第一行应为 \"Windows Registry Editor Version 5.00\"";
-    QTest::newRow("UTF-16BE") << QByteArray("\xFE\xFF\0W", 4) << 1 << "不是有效的 UTF-8 文本";
+    QTest::newRow("UTF-16BE torn after one character")
+        << QByteArray("\xFE\xFF\0W", 4) << 1 << "第一行应为 \"Windows Registry Editor Version 5.00\"";
+    QTest::newRow("UTF-16BE odd number of bytes")
+        << utf16be(crlf(Export)) + 'x' << 11 << "不是有效的 UTF-16 文本: 字节数为奇数";
 }
 
 void TestRegNotation::brokenUtf16IsRefusedWithItsLine()
@@ -155,6 +173,38 @@ void TestRegNotation::brokenUtf16IsRefusedWithItsLine()
     try {
         Document::parse(bytes, Section);
         QFAIL("parsed");
+    } catch (const ParseError &error) {
+        QCOMPARE(error.reason, reason);
+        QCOMPARE(error.line, line);
+    }
+}
+
+void TestRegNotation::nulInsideATextIsAnErrorOfItsLine_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray head = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel]\n"
+                            "\"dataOT\"=\"1\"\n";
+    QTest::newRow("in a value's text (UTF-8)")
+        << head + QByteArray("\"tmTest\"=\"3\0 0\"\n", 14) << 5 << "字符串中含有 NUL 字符";
+    QTest::newRow("in a value's name (UTF-8)")
+        << head + QByteArray("\"tm\0Test\"=\"3\"\n", 14) << 5 << "值名称中含有 NUL 字符";
+    QTest::newRow("in a value's text (UTF-16LE)")
+        << utf16(crlf(QString::fromUtf8(head) + QStringLiteral("\"tmTest\"=\"3") + QChar(0) + QStringLiteral(" 0\"\n")))
+        << 5 << "字符串中含有 NUL 字符";
+}
+
+void TestRegNotation::nulInsideATextIsAnErrorOfItsLine()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(QString, reason);
+
+    try {
+        const Document doc = Document::parse(bytes, Section);
+        QFAIL(qPrintable("parsed, tmTest reading " + textOf(doc, "tmTest")));
     } catch (const ParseError &error) {
         QCOMPARE(error.reason, reason);
         QCOMPARE(error.line, line);

@@ -11,6 +11,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <new>
+
 namespace Application {
 
 namespace {
@@ -75,7 +77,11 @@ bool InstallQtTranslations(const QLocale &locale)
 
 void ShowException(const std::exception &error)
 {
-    showBox(QMessageBox::Critical, QString::fromUtf8(error.what()));
+    // The library's own text for it would be "std::bad_alloc".
+    if (dynamic_cast<const std::bad_alloc *>(&error))
+        showBox(QMessageBox::Critical, QStringLiteral("内存不足，操作未能完成"));
+    else
+        showBox(QMessageBox::Critical, QString::fromUtf8(error.what()));
 }
 
 void ShowMessage(const QString &text)

@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QProxyStyle>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace Look {
 
@@ -24,7 +28,43 @@ public:
     }
 };
 
+// Text reads on its background from this contrast up (WCAG's level AA).
+constexpr double ReadableContrast = 4.5;
+
+double relativeLuminance(const QColor &colour)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+// The role's colour made readable on the fill, in the groups a shown window
+// uses (a disabled text is meant to read faintly).
+void makeReadable(QPalette &palette, QPalette::ColorRole role, const QColor &fill)
+{
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, role, ReadableOn(fill, palette.color(group, role)));
+}
+
 } // namespace
+
+double Contrast(const QColor &a, const QColor &b)
+{
+    const double first = relativeLuminance(a);
+    const double second = relativeLuminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QColor ReadableOn(const QColor &fill, const QColor &text)
+{
+    if (Contrast(fill, text) >= ReadableContrast)
+        return text;
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return Contrast(fill, black) >= Contrast(fill, white) ? black : white;
+}
 
 void PlaceGroupTitles(QGroupBox *group)
 {
@@ -54,6 +94,7 @@ void Fill(QWidget *widget, const QColor &colour)
     palette.setColor(QPalette::Midlight, colour.lighter(107));
     palette.setColor(QPalette::Dark, colour.darker(150));
     palette.setColor(QPalette::Shadow, colour.darker(300));
+    makeReadable(palette, QPalette::WindowText, colour);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
     // The controls on it keep their own colours: a button's edge is drawn
@@ -61,6 +102,8 @@ void Fill(QWidget *widget, const QColor &colour)
     for (QWidget *child : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         if (!child->isWindow() && !child->testAttribute(Qt::WA_SetPalette)) {
             QPalette own = QApplication::palette(child);
+            // Labels, choices and group titles draw on this fill.
+            makeReadable(own, QPalette::WindowText, colour);
             own.setResolveMask(~QPalette::ResolveMask(0));
             child->setPalette(own);
         }
@@ -71,6 +114,8 @@ void Ink(QWidget *widget, const QColor &colour)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, colour);
     palette.setColor(QPalette::Text, colour);
+    if (qobject_cast<QLineEdit *>(widget))
+        makeReadable(palette, QPalette::Base, colour);
     widget->setPalette(palette);
 }
 

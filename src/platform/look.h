@@ -25,11 +25,20 @@ inline const QColor DrillArea{183, 191, 211};
 QFont Face(const QString &family, int pixels, bool bold = false);
 
 // The widget paints its background in the colour (its children that paint
-// none show it too).
+// none show it too). The palette's window text, drawn on it by the widget
+// and its children, stays readable there whatever the desktop's palette.
 void Fill(QWidget *widget, const QColor &colour);
 
-// The widget's text in the colour.
+// The widget's text in the colour. A box that paints its own base gets one
+// the colour reads on.
 void Ink(QWidget *widget, const QColor &colour);
+
+// The contrast ratio of two colours, from 1 to 21 (as WCAG reckons it).
+double Contrast(const QColor &a, const QColor &b);
+
+// The text colour where it reads on the fill (4.5:1 or more); else the
+// classic black, or white on a fill black does not read on.
+QColor ReadableOn(const QColor &fill, const QColor &text);
 
 // A contact link: underlined, blue, in the given face.
 void Link(QWidget *widget, QFont face);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -71,6 +72,17 @@ public:
     virtual void writeString(const std::string &name, const std::string &value) = 0;              // as String
     virtual void writeInteger(const std::string &name, std::int32_t value) = 0;                   // as Dword
     virtual void writeBinary(const std::string &name, const std::vector<std::uint8_t> &data) = 0; // as Binary
+
+    // Writes every (name, text) pair as String in one change of the store: a
+    // reader, or a program killed meanwhile, sees all of them or none. When
+    // `onlyIfBlank` is not empty, the write is made only if the value of that
+    // name is missing or an empty String at that moment (checked under the
+    // same lock as the write), and nothing is written otherwise. Returns
+    // whether it wrote; throws as the single writes do. A backend without
+    // transactions may write the pairs one by one in order while it holds
+    // the key, giving up the all-or-none part only.
+    virtual bool writeStrings(const std::vector<std::pair<std::string, std::string>> &values,
+                              const std::string &onlyIfBlank) = 0;
 };
 
 // The registry of this machine's backend.

@@ -11,15 +11,30 @@
  * have a file; any other path, and any component that is empty, "." or "..",
  * or holds '/' or NUL, is refused: the open fails. Components keep their case.
  *
- * Every call reads the file afresh, so several open objects and other running
- * programs see each other's writes. Reads take no lock: the file is only ever
- * replaced whole (a complete new file, flushed to the disk, is renamed over
- * it), so a reader sees the old or the new file. A write reads, changes and
- * replaces the file while it holds an flock on <file>.lock, so concurrent
- * writers lose nothing; the kernel drops that lock when its holder dies, so a
- * killed writer never keeps the others waiting. A file that cannot be parsed
- * is reported with its line and never replaced. Any failed step of a write
- * (a full disk, say) leaves the old file as it was.
+ * People keep such files as dotfiles: a symlinked file or folder is followed
+ * (a write replaces the link's final target, beside that target, and the link
+ * stays), a dangling link is named with where it points, and a file that can
+ * be read opens whatever its permissions or file system: only writes fail.
+ *
+ * Every call sees the file as it is now. Parsing is what costs, so the parse
+ * of the last file read is kept and used again while the file's identity,
+ * size and change times are those it was read with (and were already in the
+ * past then, as git treats its index, so a change within the same clock tick
+ * is never missed). Files beyond LargestFile are refused at once.
+ *
+ * Reads take no lock: the file is only ever replaced whole (a complete new
+ * file, flushed to the disk, is renamed over it), so a reader
+ * sees the old or the new file. Editors that save in place (truncate, then
+ * write) are another matter: a file found empty or unparsable while it
+ * changed within the last QuietMs is read again once it has been quiet that
+ * long, so a save in progress is never taken for a fresh or broken file.
+ *
+ * A write reads, changes and replaces the file while it holds an flock on
+ * <target>.lock, so concurrent writers lose nothing; the kernel drops that
+ * lock when its holder dies, so a killed writer never keeps the others
+ * waiting. A file that cannot be parsed is reported with its line and never
+ * replaced. Any failed step of a write (a full disk, say) leaves the old file
+ * as it was.
  */
 
 #include "exception.h"
@@ -35,9 +50,13 @@
 #include <QString>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -58,6 +77,23 @@ constexpr int LockWaitMs = 2000;
 constexpr int LockRetryMs = 2;
 // New files are made next to the old one as <file><TempInfix>XXXXXX.
 const QString TempInfix = QStringLiteral(".tmp-");
+// Far above any export of one key; a larger file is not parsed for seconds
+// but refused at once.
+constexpr qint64 LargestFile = 16 * 1024 * 1024;
+// An editor that saves in place leaves the file empty or cut short for a
+// moment between its truncate and its write: a file in that state that
+// changed more recently than this is read again once it has been quiet.
+constexpr qint64 QuietMs = 100;
+// Before defaults go over a file that has no marker (isFirstUse), it must have
+// been quiet far longer: a save's pause can stretch on a busy machine, and a
+// first use waits this once at most.
+constexpr qint64 GuardQuietMs = 1000;
+// A file that never stays quiet that long is taken as it is (and not written
+// over with defaults) after this.
+constexpr qint64 SettleMaxMs = 3000;
+// A change within this of a read might share its time stamp: such a parse is
+// not used again.
+constexpr qint64 RacyMs = 20;
 
 [[noreturn]] void fail(const QString &message)
 {
@@ -73,6 +109,16 @@ struct WriteFailure
 QString quoted(const QString &text)
 {
     return u'"' + text + u'"';
+}
+
+// A path as messages show it: very long ones (paths may have 4,000
+// characters) lose their middle, which the start and the file name make up for.
+QString shownPath(const QString &path)
+{
+    constexpr qsizetype Longest = 160, Head = 60, Tail = 90;
+    if (path.size() <= Longest)
+        return quoted(path);
+    return quoted(path.left(Head) + QStringLiteral("…") + path.right(Tail));
 }
 
 QString fromStd(const std::string &text)
@@ -188,7 +234,8 @@ public:
     }
 
 private:
-    QString name() const { return QFile::decodeName(m_path); }
+    // The lock's own name: the message that shows it names the file already.
+    QString name() const { return QFileInfo(QFile::decodeName(m_path)).fileName(); }
 
     bool isStillThePath() const
     {
@@ -212,6 +259,14 @@ private:
 // Writes `bytes` to a new file next to `path`, flushes it to the disk and
 // renames it over `path`. Any failure removes the new file and leaves `path`
 // as it was; throws WriteFailure.
+//
+// QSaveFile does this too, but cannot do one thing needed here: clean up after
+// a writer that is killed. It makes its new file unnamed (O_TMPFILE), then
+// links it as <file>.XXXXXX and renames that: killed between the two, it
+// leaves a file whose name cannot be told from a person's own
+// (Moravel.reg.backup), so nothing can remove it. Ours are <file>.tmp-XXXXXX
+// and the next write removes those that killed writers left. Links are
+// followed by the caller (finalPath), as QSaveFile follows them.
 void replaceFile(const QString &path, const QByteArray &bytes)
 {
     QByteArray temp = QFile::encodeName(path + TempInfix) + "XXXXXX";
@@ -262,6 +317,199 @@ void removeStaleNewFiles(const QString &path)
         (void)folder.remove(name);
 }
 
+// ---- links -------------------------------------------------------------------------
+
+// Where a chain of file links ends (also when that end does not exist), as
+// QSaveFile follows it; the path itself when it is no link or loops.
+QString finalPath(const QString &path)
+{
+    QFileInfo info(path);
+    int depth = 128;
+    while (--depth > 0 && info.isSymLink())
+        info.setFile(info.symLinkTarget());
+    return depth > 0 ? info.absoluteFilePath() : path;
+}
+
+struct DanglingLink
+{
+    QString link;
+    QString target; // as the link gives it
+};
+
+// The first link on the way to `path` (its folders, then the file) whose
+// target does not exist.
+std::optional<DanglingLink> danglingLinkOn(const QString &path)
+{
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    QString at;
+    for (const QString &part : parts) {
+        at += u'/' + part;
+        const QByteArray name = QFile::encodeName(at);
+        FileStatus own{}, followed{};
+        if (::lstat(name.constData(), &own) != 0)
+            return std::nullopt; // the rest does not exist yet
+        if (S_ISLNK(own.st_mode) && ::stat(name.constData(), &followed) != 0 && errno == ENOENT) {
+            std::vector<char> target(4096);
+            const ssize_t size = ::readlink(name.constData(), target.data(), target.size());
+            return DanglingLink{at,
+                                size > 0 ? QFile::decodeName(QByteArray(target.data(), qsizetype(size))) : QString()};
+        }
+    }
+    return std::nullopt;
+}
+
+// ---- reading ---------------------------------------------------------------------
+
+qint64 nowMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// What tells one state of a file from another without reading it.
+struct Identity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+
+    static Identity of(const FileStatus &status)
+    {
+        return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+    }
+    // When its contents were last written (a save in place sets this).
+    qint64 modifiedMs() const { return qint64(modified.tv_sec) * 1000 + modified.tv_nsec / 1000000; }
+    // When the file last changed in any way, by the change time, which no
+    // program can set back.
+    qint64 changedMs() const { return qint64(changed.tv_sec) * 1000 + changed.tv_nsec / 1000000; }
+    bool operator==(const Identity &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+               && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+               && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// The parse of the last file read, for the next operation on the same file.
+struct KeptParse
+{
+    QString path, section;
+    Identity identity;
+    std::shared_ptr<const Document> doc;
+};
+std::mutex keptLock;
+KeptParse kept;
+
+// One look at the file: what it holds, or why it cannot be parsed.
+struct Look
+{
+    bool exists = false;
+    Identity identity;
+    std::shared_ptr<const Document> doc; // null when it cannot be parsed
+    std::optional<notation::ParseError> error;
+    bool empty = false;
+};
+
+Look lookAt(const QString &path, const QString &section)
+{
+    Look look;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.exists()) {
+            look.doc = std::make_shared<const Document>(Document::parse({}, section));
+            look.empty = true;
+            return look;
+        }
+        fail(QStringLiteral("无法读取设置文件 %1: %2").arg(shownPath(path), file.errorString()));
+    }
+    look.exists = true;
+    FileStatus status{};
+    if (::fstat(file.handle(), &status) != 0)
+        fail(QStringLiteral("无法读取设置文件 %1: %2").arg(shownPath(path), systemReason(errno)));
+    look.identity = Identity::of(status);
+    if (status.st_size > LargestFile)
+        fail(QStringLiteral("设置文件 %1 有 %2 MB，超过了 %3 MB 的上限，不予读取")
+                 .arg(shownPath(path))
+                 .arg(double(status.st_size) / (1024 * 1024), 0, 'f', 1)
+                 .arg(LargestFile / (1024 * 1024)));
+    {
+        const std::lock_guard guard(keptLock);
+        if (kept.doc && kept.path == path && kept.section == section && kept.identity == look.identity) {
+            look.doc = kept.doc;
+            look.empty = status.st_size == 0;
+            return look;
+        }
+    }
+    const qint64 readAt = nowMs();
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(QStringLiteral("无法读取设置文件 %1: %2").arg(shownPath(path), file.errorString()));
+    if (bytes.size() > LargestFile) // it grew since
+        fail(QStringLiteral("设置文件 %1 超过了 %2 MB 的上限，不予读取")
+                 .arg(shownPath(path))
+                 .arg(LargestFile / (1024 * 1024)));
+    look.empty = bytes.isEmpty();
+    try {
+        look.doc = std::make_shared<const Document>(Document::parse(bytes, section));
+    } catch (const notation::ParseError &error) {
+        look.error = error;
+        return look;
+    }
+    // Read while it was being changed, or the file changed size under us:
+    // not to be trusted for the next operation.
+    if (readAt - look.identity.changedMs() > RacyMs && bytes.size() == status.st_size) {
+        const std::lock_guard guard(keptLock);
+        kept = KeptParse{path, section, look.identity, look.doc};
+    }
+    return look;
+}
+
+bool isBlank(const Document &doc, const QString &name)
+{
+    const notation::Value *value = doc.find(name);
+    return !value
+           || ((value->type == std::uint32_t(ValueType::String)
+                || value->type == std::uint32_t(ValueType::ExpandString))
+               && notation::textOfStringData(value->data).isEmpty());
+}
+
+struct Settled
+{
+    std::shared_ptr<const Document> doc;
+    bool quiet = true; // false: still changing when the wait ended
+};
+
+// The file's values, read again while it looks like a save in progress: it
+// exists but is empty or cannot be parsed (or, with `blank`, that value is
+// missing or empty) and it changed within the last QuietMs (GuardQuietMs with
+// `blank`). Throws the parse error of a file that stays unparsable.
+Settled readSettled(const QString &path, const QString &section, const QString &blank = QString())
+{
+    const qint64 quietMs = blank.isEmpty() ? QuietMs : GuardQuietMs;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const Look look = lookAt(path, section);
+        const bool doubtful =
+            look.exists && (look.empty || !look.doc || (!blank.isEmpty() && isBlank(*look.doc, blank)));
+        const qint64 age = nowMs() - look.identity.modifiedMs();
+        // A change time far in the future is a clock that was set back, not a save.
+        const bool recent = age < quietMs && age > -1000;
+        if (!doubtful || !recent || waited.elapsed() > SettleMaxMs) {
+            if (look.error)
+                fail(QStringLiteral("无法解析设置文件 %1 第 %2 行: %3")
+                         .arg(shownPath(path))
+                         .arg(look.error->line)
+                         .arg(look.error->reason));
+            return {look.doc, !(doubtful && recent)};
+        }
+        // Looks again soon: the save in progress usually ends within milliseconds.
+        QThread::msleep(std::clamp<qint64>(quietMs - age, 1, 10));
+    }
+}
+
 // ---- the registry --------------------------------------------------------------
 
 bool sameName(const QString &a, const QString &b)
@@ -306,30 +554,39 @@ public:
             folder += u'/' + parts[i];
         const QString file = folder + u'/' + parts.last() + QLatin1String(".reg");
         auto failed = [&](const QString &reason) {
-            m_failure = QStringLiteral("无法打开设置文件 %1: %2").arg(quoted(file), reason);
+            m_failure = QStringLiteral("无法打开设置文件 %1: %2").arg(shownPath(file), reason);
             return false;
         };
+
+        // A link into a dotfiles folder that is not there (not yet cloned,
+        // not mounted): say which link and where it points.
+        if (const std::optional<DanglingLink> dangling = danglingLinkOn(file)) {
+            if (dangling->link == file)
+                return failed(QStringLiteral("它是符号链接，指向的 %1 不存在").arg(shownPath(dangling->target)));
+            return failed(QStringLiteral("文件夹 %1 是符号链接，指向的 %2 不存在")
+                              .arg(shownPath(dangling->link), shownPath(dangling->target)));
+        }
 
         namespace fs = std::filesystem;
         const fs::path folderPath = folder.toStdString(), filePath = file.toStdString();
         std::error_code ec;
-        if (canCreate) {
-            fs::create_directories(folderPath, ec);
-            if (ec)
-                return failed(QStringLiteral("无法创建文件夹 %1: %2").arg(quoted(folder), fromStd(ec.message())));
-        }
         const fs::file_status status = fs::status(filePath, ec);
-        if (!canCreate && !fs::exists(status))
-            return failed(QStringLiteral("注册表项不存在"));
-        // Writing makes a new file next to the old one and renames it, so the
-        // folder itself must be writable.
-        if (::access(folderPath.c_str(), W_OK | X_OK) != 0)
-            return failed(QStringLiteral("文件夹 %1 不可写: %2").arg(quoted(folder), systemReason(errno)));
         if (fs::exists(status)) {
+            // A file that can be read is used, whatever its permissions or
+            // file system; only a write finds out whether it can be changed.
             if (!fs::is_regular_file(status))
                 return failed(QStringLiteral("它不是普通文件"));
-            if (::access(filePath.c_str(), R_OK | W_OK) != 0)
+            if (::access(filePath.c_str(), R_OK) != 0)
                 return failed(systemReason(errno));
+        } else {
+            if (!canCreate)
+                return failed(QStringLiteral("注册表项不存在"));
+            fs::create_directories(folderPath, ec);
+            if (ec)
+                return failed(QStringLiteral("无法创建文件夹 %1: %2").arg(shownPath(folder), fromStd(ec.message())));
+            // The first write makes the file in that folder.
+            if (::access(folderPath.c_str(), W_OK | X_OK) != 0)
+                return failed(QStringLiteral("文件夹 %1 不可写: %2").arg(shownPath(folder), systemReason(errno)));
         }
 
         m_file = file;
@@ -350,15 +607,15 @@ public:
     {
         if (!m_open)
             return false;
-        return load().find(fromStd(name)) != nullptr;
+        return load()->find(fromStd(name)) != nullptr;
     }
 
-    ValueType valueType(const std::string &name) override { return ValueType(existing(load(), name).type); }
+    ValueType valueType(const std::string &name) override { return ValueType(existing(*load(), name).type); }
 
     std::string readString(const std::string &name) override
     {
-        const Document doc = load();
-        const notation::Value &value = existing(doc, name);
+        const std::shared_ptr<const Document> doc = load();
+        const notation::Value &value = existing(*doc, name);
         if (value.type != StringType && value.type != ExpandStringType)
             wrongType(name);
         return notation::textOfStringData(value.data).toStdString();
@@ -366,8 +623,8 @@ public:
 
     std::int32_t readInteger(const std::string &name) override
     {
-        const Document doc = load();
-        const notation::Value &value = existing(doc, name);
+        const std::shared_ptr<const Document> doc = load();
+        const notation::Value &value = existing(*doc, name);
         if (value.type != DwordType || value.data.size() != 4)
             wrongType(name);
         return std::int32_t(std::uint32_t(loadLittleEndian(value.data.constData(), 4)));
@@ -375,8 +632,8 @@ public:
 
     std::vector<std::uint8_t> readBinary(const std::string &name, std::size_t size) override
     {
-        const Document doc = load();
-        const notation::Value &value = existing(doc, name);
+        const std::shared_ptr<const Document> doc = load();
+        const notation::Value &value = existing(*doc, name);
         if (value.type != BinaryType || std::size_t(value.data.size()) != size)
             wrongType(name);
         return {value.data.begin(), value.data.end()};
@@ -384,8 +641,8 @@ public:
 
     std::vector<std::uint8_t> readData(const std::string &name) override
     {
-        const Document doc = load();
-        const notation::Value &value = existing(doc, name);
+        const std::shared_ptr<const Document> doc = load();
+        const notation::Value &value = existing(*doc, name);
         return {value.data.begin(), value.data.end()};
     }
 
@@ -407,26 +664,14 @@ public:
     }
 
 private:
-    Document load() const
+    std::shared_ptr<const Document> load() const
     {
         if (!m_open)
-            return {};
-        QFile file(m_file);
-        if (!file.open(QIODevice::ReadOnly)) {
-            if (!file.exists())
-                return Document::parse({}, m_section);
-            fail(QStringLiteral("无法读取设置文件 %1: %2").arg(quoted(m_file), file.errorString()));
-        }
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            fail(QStringLiteral("无法读取设置文件 %1: %2").arg(quoted(m_file), file.errorString()));
+            return std::make_shared<const Document>();
         try {
-            return Document::parse(bytes, m_section);
-        } catch (const notation::ParseError &error) {
-            fail(QStringLiteral("无法解析设置文件 %1 第 %2 行: %3")
-                     .arg(quoted(m_file))
-                     .arg(error.line)
-                     .arg(error.reason));
+            return readSettled(m_file, m_section).doc;
+        } catch (const std::bad_alloc &) {
+            fail(QStringLiteral("内存不足，无法读取设置文件 %1").arg(shownPath(m_file)));
         }
     }
 
@@ -443,28 +688,73 @@ private:
         fail(QStringLiteral("注册表值 %1 的数据类型不正确").arg(quoted(fromStd(name))));
     }
 
-    void write(const std::string &stdName, std::uint32_t type, const QByteArray &data)
+    void write(const std::string &name, std::uint32_t type, const QByteArray &data)
+    {
+        change({{fromStd(name), type, data}}, QString());
+    }
+
+public:
+    bool writeStrings(const std::vector<std::pair<std::string, std::string>> &values,
+                      const std::string &onlyIfBlank) override
+    {
+        std::vector<notation::Value> changes;
+        changes.reserve(values.size());
+        for (const auto &[name, text] : values)
+            changes.push_back({fromStd(name), StringType, notation::stringData(fromStd(text))});
+        return change(changes, fromStd(onlyIfBlank));
+    }
+
+private:
+    // One locked read-modify-write of the file with all of `values`; with
+    // `onlyIfBlank`, only while that value is missing or empty.
+    bool change(const std::vector<notation::Value> &values, const QString &onlyIfBlank)
     {
         if (!m_open)
             fail(QStringLiteral("无法写入设置: %1").arg(m_failure));
-        const QString name = fromStd(stdName);
         const auto refused = [&](const QString &reason) {
-            fail(QStringLiteral("无法写入设置文件 %1: %2").arg(quoted(m_file), reason));
+            fail(QStringLiteral("无法写入设置文件 %1: %2").arg(shownPath(m_file), reason));
         };
-        for (QChar c : name)
-            if (c.unicode() < 0x20)
-                refused(QStringLiteral("值名称 %1 含有控制字符").arg(quoted(name)));
+        for (const notation::Value &value : values)
+            for (QChar c : value.name)
+                if (c.unicode() < 0x20)
+                    refused(QStringLiteral("值名称 %1 含有控制字符").arg(quoted(value.name)));
 
         try {
-            WriteLock lock(m_file + QLatin1String(".lock"));
+            // The lock and the new file go beside the file a link leads to.
+            const QString target = finalPath(m_file);
+            const QByteArray targetName = QFile::encodeName(target);
+            if (::access(targetName.constData(), F_OK) == 0 && ::access(targetName.constData(), W_OK) != 0)
+                throw WriteFailure{QStringLiteral("文件不可写 (%1)，原文件未作改动").arg(systemReason(errno))};
+            const QByteArray folderName = QFile::encodeName(QFileInfo(target).absolutePath());
+            if (::access(folderName.constData(), W_OK | X_OK) != 0)
+                throw WriteFailure{
+                    QStringLiteral("它所在的文件夹不可写 (%1)，原文件未作改动").arg(systemReason(errno))};
+
+            WriteLock lock(target + QLatin1String(".lock"));
             lock.lock();
-            Document doc = load();
-            doc.set({name, type, data});
-            replaceFile(m_file, doc.toBytes());
-            removeStaleNewFiles(m_file);
+            const Settled read = readSettled(target, m_section, onlyIfBlank);
+            if (!onlyIfBlank.isEmpty()) {
+                // Someone else's save in progress is never overwritten.
+                if (!read.quiet)
+                    throw WriteFailure{QStringLiteral("另一个程序正在不断改写它，原文件未作改动")};
+                if (!isBlank(*read.doc, onlyIfBlank))
+                    return false;
+            }
+            Document doc = *read.doc;
+            for (const notation::Value &value : values)
+                doc.set(value);
+            const QByteArray bytes = doc.toBytes();
+            if (bytes.size() > LargestFile)
+                throw WriteFailure{
+                    QStringLiteral("新文件将超过 %1 MB 的上限，原文件未作改动").arg(LargestFile / (1024 * 1024))};
+            replaceFile(target, bytes);
+            removeStaleNewFiles(target);
         } catch (const WriteFailure &failure) {
             refused(failure.reason);
+        } catch (const std::bad_alloc &) {
+            refused(QStringLiteral("内存不足，原文件未作改动"));
         }
+        return true;
     }
 
     bool m_open = false;

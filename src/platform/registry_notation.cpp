@@ -12,6 +12,7 @@ namespace {
 const QByteArray FileHeader = "Windows Registry Editor Version 5.00";
 const QByteArray Utf8Bom = "\xEF\xBB\xBF";
 const QByteArray Utf16Bom = "\xFF\xFE";
+const QByteArray Utf16BeBom = "\xFE\xFF";
 // Hex lists are wrapped like regedit's: lines of at most 80 characters.
 constexpr qsizetype HexLineWidth = 80;
 
@@ -37,9 +38,15 @@ bool isHexNumber(const QString &text, qsizetype maxDigits)
     return true;
 }
 
-// A UTF-16LE file (after its byte-order mark) as UTF-8, which the rest of the
+std::uint16_t unitAt(const char *at, bool bigEndian)
+{
+    const auto first = std::uint8_t(at[0]), second = std::uint8_t(at[1]);
+    return bigEndian ? std::uint16_t(first << 8 | second) : std::uint16_t(second << 8 | first);
+}
+
+// A UTF-16 file (after its byte-order mark) as UTF-8, which the rest of the
 // parser reads. Only whole, paired units convert back to the same bytes.
-QByteArray utf8OfUtf16(const QByteArray &bytes)
+QByteArray utf8OfUtf16(const QByteArray &bytes, bool bigEndian)
 {
     QString text;
     text.reserve(bytes.size() / 2);
@@ -47,7 +54,7 @@ QByteArray utf8OfUtf16(const QByteArray &bytes)
     for (qsizetype i = 0; i < bytes.size(); i += 2) {
         if (i + 1 == bytes.size())
             throw ParseError{line, QStringLiteral("不是有效的 UTF-16 文本: 字节数为奇数")};
-        text += QChar(char16_t(loadLittleEndian(bytes.constData() + i, 2)));
+        text += QChar(char16_t(unitAt(bytes.constData() + i, bigEndian)));
         if (text.back() == u'\n')
             ++line;
     }
@@ -66,13 +73,16 @@ QByteArray utf8OfUtf16(const QByteArray &bytes)
     return text.toUtf8();
 }
 
-QByteArray utf16OfUtf8(const QByteArray &bytes)
+QByteArray utf16OfUtf8(const QByteArray &bytes, bool bigEndian)
 {
     const QString text = QString::fromUtf8(bytes);
-    QByteArray out = Utf16Bom;
-    out.resize(Utf16Bom.size() + text.size() * 2);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        storeLittleEndian(text[i].unicode(), out.data() + Utf16Bom.size() + 2 * i, 2);
+    QByteArray out = bigEndian ? Utf16BeBom : Utf16Bom;
+    out.resize(2 + text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        out[2 + 2 * i] = char(bigEndian ? unit >> 8 : unit & 0xFF);
+        out[3 + 2 * i] = char(bigEndian ? unit & 0xFF : unit >> 8);
+    }
     return out;
 }
 
@@ -121,6 +131,7 @@ public:
             first.remove(0, Utf8Bom.size());
         if (text(first, 0).trimmed() != QLatin1String(FileHeader))
             throw ParseError{1, QStringLiteral("第一行应为 \"%1\"").arg(QLatin1String(FileHeader))};
+        doc.m_items.reserve(std::size_t(m_lines.size()));
         doc.m_items.push_back(Item{ItemKind::Verbatim, {m_lines.first()}, false, {}});
 
         bool inSection = false, inOurs = false;
@@ -153,6 +164,14 @@ public:
 private:
     QString text(const QByteArray &line, qsizetype index) const
     {
+        // Most lines are ASCII, which needs no decoder (a large file has 100,000 of them).
+        const bool ascii = std::all_of(line.begin(), line.end(), [](char c) { return (c & 0x80) == 0; });
+        if (ascii) {
+            QString result = QString::fromLatin1(line);
+            if (result.endsWith(u'\r'))
+                result.chop(1);
+            return result;
+        }
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString result = decoder(line);
         if (decoder.hasError())
@@ -166,12 +185,23 @@ private:
 
     // Reads a quoted text starting at `pos` (on the opening quote); returns the
     // position after the closing quote.
-    qsizetype quotedText(const QString &line, qsizetype pos, QString &out, const QString &what) const
+    qsizetype quotedText(QStringView line, qsizetype pos, QString &out, const QString &what) const
     {
         for (++pos; pos < line.size(); ++pos) {
+            // Plain characters go over in one piece, up to the next quote or escape.
+            qsizetype plain = pos;
+            while (plain < line.size() && line[plain] != u'"' && line[plain] != u'\\' && !line[plain].isNull())
+                ++plain;
+            out += line.mid(pos, plain - pos);
+            pos = plain;
+            if (pos == line.size())
+                break;
             const QChar c = line[pos];
             if (c == u'"')
                 return pos + 1;
+            // The text would end there for whoever reads it: never cut it silently.
+            if (c.isNull())
+                error(QStringLiteral("%1中含有 NUL 字符").arg(what));
             if (c == u'\\') {
                 if (pos + 1 < line.size() && (line[pos + 1] == u'\\' || line[pos + 1] == u'"')) {
                     out += line[++pos];
@@ -194,7 +224,7 @@ private:
             ++pos;
         if (pos >= line.size() || line[pos] != u'=')
             error(QStringLiteral("值名称后缺少 \"=\""));
-        const QString rest = line.mid(pos + 1).trimmed();
+        const QStringView rest = QStringView(line).mid(pos + 1).trimmed();
 
         if (rest.startsWith(u'"')) {
             QString text;
@@ -204,7 +234,7 @@ private:
             value.type = StringType;
             value.data = stringData(text);
         } else if (rest.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
-            const QString digits = rest.mid(6);
+            const QString digits = rest.mid(6).toString();
             if (!isHexNumber(digits, 8))
                 error(QStringLiteral("无效的 dword 数据 \"%1\"").arg(digits));
             value.type = DwordType;
@@ -212,8 +242,10 @@ private:
             storeLittleEndian(digits.toUInt(nullptr, 16), value.data.data(), 4);
         } else if (rest.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
             const qsizetype colon = rest.indexOf(u':');
-            const QString tag = rest.left(colon).mid(3);
-            if (colon < 0 || (!tag.isEmpty() && !(tag.startsWith(u'(') && tag.endsWith(u')'))))
+            if (colon < 0)
+                error(QStringLiteral("无法识别的数据类型"));
+            const QString tag = rest.left(colon).mid(3).toString();
+            if (!tag.isEmpty() && !(tag.startsWith(u'(') && tag.endsWith(u')')))
                 error(QStringLiteral("无法识别的数据类型"));
             if (tag.isEmpty()) {
                 value.type = BinaryType;
@@ -223,7 +255,7 @@ private:
                     error(QStringLiteral("无效的数据类型 \"hex%1\"").arg(tag));
                 value.type = number.toUInt(nullptr, 16);
             }
-            hexList(rest.mid(colon + 1), item);
+            hexList(rest.mid(colon + 1).toString(), item);
         } else {
             error(QStringLiteral("无法识别的数据"));
         }
@@ -275,9 +307,10 @@ Document Document::parse(const QByteArray &bytes, const QString &section)
     if (bytes.isEmpty())
         return doc;
     QByteArray utf8 = bytes;
-    if (bytes.startsWith(Utf16Bom)) {
+    if (bytes.startsWith(Utf16Bom) || bytes.startsWith(Utf16BeBom)) {
         doc.m_utf16 = true;
-        utf8 = utf8OfUtf16(bytes.mid(Utf16Bom.size()));
+        doc.m_bigEndian = bytes.startsWith(Utf16BeBom);
+        utf8 = utf8OfUtf16(bytes.mid(2), doc.m_bigEndian);
         // A byte-order mark alone holds nothing to lose, like an empty file;
         // new lines end as the registry editor ends them.
         if (utf8.isEmpty()) {
@@ -286,16 +319,28 @@ Document Document::parse(const QByteArray &bytes, const QString &section)
         }
     }
     Parser(utf8, section).parse(doc);
+    doc.reindex();
     return doc;
+}
+
+// Names match as sameName() matches them.
+QString Document::indexName(const QString &name)
+{
+    return name.toCaseFolded();
+}
+
+void Document::reindex()
+{
+    m_index.clear();
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].kind == ItemKind::Value && m_items[i].ours)
+            m_index.insert(indexName(m_items[i].value.name), i);
 }
 
 const Value *Document::find(const QString &name) const
 {
-    const Value *found = nullptr;
-    for (const Item &item : m_items)
-        if (item.kind == ItemKind::Value && item.ours && sameName(item.value.name, name))
-            found = &item.value;
-    return found;
+    const auto at = m_index.constFind(indexName(name));
+    return at == m_index.cend() ? nullptr : &m_items[*at].value;
 }
 
 QList<QString> Document::names() const
@@ -394,6 +439,7 @@ bool Document::set(const Value &value)
         m_items[same.front()] = std::move(item);
         for (auto i = same.rbegin(); i + 1 != same.rend(); ++i)
             m_items.erase(m_items.begin() + std::ptrdiff_t(*i));
+        reindex();
         return true;
     }
     for (std::size_t s = 0; s < m_items.size(); ++s) {
@@ -404,6 +450,7 @@ bool Document::set(const Value &value)
             if (m_items[i].kind == ItemKind::Value)
                 at = i + 1;
         m_items.insert(m_items.begin() + std::ptrdiff_t(at), std::move(item));
+        reindex();
         return true;
     }
     const QByteArray lineEnd = m_crlf ? "\r" : "";
@@ -414,6 +461,7 @@ bool Document::set(const Value &value)
         m_items.push_back(Item{ItemKind::Verbatim, {lineEnd}, false, {}});
     m_items.push_back(Item{ItemKind::Section, {'[' + m_section.toUtf8() + ']' + lineEnd}, true, {}});
     m_items.push_back(std::move(item));
+    reindex();
     return true;
 }
 
@@ -423,7 +471,7 @@ QByteArray Document::toBytes() const
     for (const Item &item : m_items)
         for (const QByteArray &line : item.lines)
             bytes += line + '\n';
-    return m_utf16 ? utf16OfUtf8(bytes) : bytes;
+    return m_utf16 ? utf16OfUtf8(bytes, m_bigEndian) : bytes;
 }
 
 } // namespace platform::notation

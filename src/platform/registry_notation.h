@@ -15,7 +15,9 @@
  *   "path"=hex(2):25,00,54,00,00,00
  *
  * UTF-8 with an optional byte-order mark, or UTF-16LE with its byte-order mark
- * as the Windows registry editor exports it; a rewrite keeps the encoding. A
+ * as the Windows registry editor exports it (UTF-16BE too, which other tools
+ * make of it); a rewrite keeps the encoding. A NUL inside a quoted text is an
+ * error of its line, never a text cut short. A
  * text is written "quoted" with \\ and \" escaped; a text holding a control
  * character (a newline, say) is written as hex(1), UTF-16LE with its NUL, as
  * regedit does, so every text comes back exactly. Other types are hex lists
@@ -28,6 +30,7 @@
  */
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -83,10 +86,16 @@ private:
     };
     friend class Parser;
 
+    static QString indexName(const QString &name);
+    void reindex();
+
     std::vector<Item> m_items;
+    // The item of each value name of our key that counts (the last of that name).
+    QHash<QString, std::size_t> m_index;
     QString m_section;
-    bool m_crlf = false;  // new lines follow the file's line ends
-    bool m_utf16 = false; // UTF-16LE with a byte-order mark
+    bool m_crlf = false;      // new lines follow the file's line ends
+    bool m_utf16 = false;     // UTF-16 with a byte-order mark
+    bool m_bigEndian = false; // that UTF-16 is big-endian
 };
 
 // A text as string data (UTF-16LE with its terminating NUL), and back: the

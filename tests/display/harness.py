@@ -11,6 +11,7 @@ Every wait is bounded, and every process a session starts is ended when the
 session closes, also when a test fails.
 """
 
+import json
 import os
 import re
 import select
@@ -53,7 +54,9 @@ def _read_line(fd, timeout, what):
 class Session:
     """Xvfb, D-Bus session and AT-SPI buses, private to one test."""
 
-    def __init__(self):
+    def __init__(self, screen="1024x768", window_manager=False):
+        self.screen = screen
+        self.window_manager = window_manager
         self.folder = tempfile.mkdtemp(prefix="moravel-display-")
         self._processes = []
         self.env = {}
@@ -103,7 +106,7 @@ class Session:
         read_end, write_end = os.pipe()
         try:
             self.spawn("xvfb", ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                                "-screen", "0", "1024x768x24"], base, pass_fds=(write_end,))
+                                "-screen", "0", self.screen + "x24"], base, pass_fds=(write_end,))
             os.close(write_end)
             display = ":" + _read_line(read_end, 10, "Xvfb's display number")
         finally:
@@ -121,6 +124,10 @@ class Session:
         self.env = base
 
         self.spawn("atspi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], base)
+        if self.window_manager:
+            # A small window manager that frames windows as desktops do.
+            self.spawn("openbox", ["openbox", "--sm-disable"], base)
+            wait_for("the window manager", self._window_manager_running)
         # This process talks to the same buses and display.
         for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
             os.environ[key] = base[key]
@@ -131,6 +138,40 @@ class Session:
 
         self.atspi = pyatspi
         self.switch_num_lock_on()
+
+    def _window_manager_running(self):
+        from Xlib import display
+
+        screen = display.Display(self.env["DISPLAY"])
+        try:
+            root = screen.screen().root
+            check = root.get_full_property(screen.intern_atom("_NET_SUPPORTING_WM_CHECK"), 0)
+            return check is not None and len(check.value) > 0
+        finally:
+            screen.close()
+
+    def top_levels(self, title):
+        """The outer extents (x, y, width, height) of every mapped top-level
+        window of that title, frame included where a window manager has
+        framed it, as the X server has them."""
+        from Xlib import X, display
+
+        screen = display.Display(self.env["DISPLAY"])
+        try:
+            return [(g.x, g.y, g.width, g.height)
+                    for g in (top.get_geometry() for top, _ in _titled_top_levels(screen, title))]
+        finally:
+            screen.close()
+
+    def top_level(self, title):
+        """The outer extents of the one mapped top-level window of that title."""
+        windows = wait_for(f"the window {title!r} on screen", lambda: self.top_levels(title))
+        assert len(windows) == 1, f"{len(windows)} windows {title!r}: {windows}"
+        return windows[0]
+
+    def screen_size(self):
+        width, height = self.screen.split("x")
+        return int(width), int(height)
 
     def _atspi_bus_running(self):
         reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
@@ -154,12 +195,7 @@ class Session:
             utf8 = screen.intern_atom("UTF8_STRING")
             protocols = screen.intern_atom("WM_PROTOCOLS")
             delete = screen.intern_atom("WM_DELETE_WINDOW")
-            for window in screen.screen().root.query_tree().children:
-                name = window.get_full_property(net_wm_name, utf8)
-                if not name or name.value.decode() not in (title, title + " \u2014 Moravel"):
-                    continue
-                if window.get_attributes().map_state != X.IsViewable:
-                    continue
+            for _, window in _titled_top_levels(screen, title):
                 message = protocol.event.ClientMessage(window=window, client_type=protocols,
                                                        data=(32, [delete, X.CurrentTime, 0, 0, 0]))
                 window.send_event(message)
@@ -201,6 +237,34 @@ class Session:
         for log in self._logs:
             log.close()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def _titled_top_levels(screen, title):
+    """The mapped top-level windows (frames, under a window manager) that
+    hold a window of that title, each with that window. Qt on X11 appends
+    the application's display name to a title that lacks it."""
+    from Xlib import X
+
+    net_wm_name = screen.intern_atom("_NET_WM_NAME")
+    utf8 = screen.intern_atom("UTF8_STRING")
+
+    def client(window, depth=0):
+        name = window.get_full_property(net_wm_name, utf8)
+        if name and name.value.decode() in (title, title + " \u2014 Moravel"):
+            return window
+        # A frame holds the client a level or two down.
+        for child in window.query_tree().children if depth < 2 else ():
+            found = client(child, depth + 1)
+            if found:
+                return found
+        return None
+
+    for window in screen.screen().root.query_tree().children:
+        if window.get_attributes().map_state != X.IsViewable:
+            continue
+        found = client(window)
+        if found:
+            yield window, found
 
 
 def _end_group(process, grace=3.0):
@@ -263,14 +327,16 @@ KEYPAD = {**{str(d): f"KP_{d}" for d in range(10)}, ".": "KP_Decimal", "-": "KP_
 class Moravel:
     """The program under test, started as a process in a session."""
 
-    def __init__(self, session, program, config_home, locale="C.UTF-8", env=None):
-        """env: more environment for the program (a time zone, an input method)."""
+    def __init__(self, session, program, config_home, locale="C.UTF-8", wrapper=(), env=None):
+        """wrapper: a command that runs the program in place of itself (exec),
+        so that the process is still the program's. env: more of the program's
+        environment."""
         self.session = session
         self.config_home = config_home
         env = dict(session.env, XDG_CONFIG_HOME=config_home, QT_QPA_PLATFORM="xcb",
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG=locale, LC_ALL=locale, **(env or {}))
         env.pop("LANGUAGE", None)  # would override the locale's language for translations
-        self.process = session.spawn("moravel", [program], env)
+        self.process = session.spawn("moravel", [*wrapper, program], env)
         self._app = None
 
     @classmethod
@@ -387,7 +453,7 @@ class Moravel:
     # The process and its files.
 
     def options_path(self):
-        return os.path.join(self.config_home, "Halvorn", "Moravel.reg")
+        return options_path(self.config_home)
 
     def options(self):
         """The options file's string values, or None when there is no file."""
@@ -409,18 +475,28 @@ class Moravel:
         write_png(path, grab(self.session.env["DISPLAY"], x, y, width, height), width, height)
 
 
+# The options key and its first-use values, as the program declares them.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "settings.json"),
+          encoding="utf-8") as _f:
+    _SETTINGS = json.load(_f)
+OPTIONS_KEY = _SETTINGS["key"]
+DEFAULT_OPTIONS = {value["name"]: value["default"] for value in _SETTINGS["values"]}
+
+
+def options_path(config_home):
+    """The options file below a configuration folder: Software\\A\\B is A/B.reg."""
+    parts = OPTIONS_KEY.split("\\")[1:]
+    return os.path.join(config_home, *parts[:-1], parts[-1] + ".reg")
+
+
 def write_options(config_home, **values):
     """Writes an options file as the program itself would leave it."""
-    folder = os.path.join(config_home, "Halvorn")
-    os.makedirs(folder, exist_ok=True)
-    lines = ["Windows Registry Editor Version 5.00", "", r"[HKEY_CURRENT_USER\Software\Halvorn\Moravel]"]
+    path = options_path(config_home)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    lines = ["Windows Registry Editor Version 5.00", "", f"[HKEY_CURRENT_USER\\{OPTIONS_KEY}]"]
     lines += [f'"{name}"="{value}"' for name, value in values.items()]
-    with open(os.path.join(folder, "Moravel.reg"), "w", encoding="utf-8") as f:
+    with open(path, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
-
-
-DEFAULT_OPTIONS = dict(dataOT="1", speedOT="1", isMaskNotNumKey="true", tmTest="600", tmDelay="100",
-                       isFirstUse="false")
 
 
 def grab(display_name, x, y, width, height):
@@ -448,6 +524,14 @@ def write_png(path, rgb, width, height):
     Image.frombytes("RGB", (width, height), rgb).save(path, "PNG")
 
 
+class Skip(Exception):
+    """Raised by a scenario that this machine cannot run, with the reason;
+    CTest counts it as skipped (SKIP_RETURN_CODE)."""
+
+
+SKIPPED = 77
+
+
 def run_scenarios(scenarios, names, script, limit=45):
     """The command line of a file of scenarios: run one by name, all of them
     without names (each in a process of its own, as the accessibility library
@@ -471,9 +555,13 @@ def run_scenarios(scenarios, names, script, limit=45):
         signal.signal(signal.SIGTERM, give_up)
         signal.alarm(limit)
         try:
-            with Session() as session:
+            # A scenario may ask for a screen of its own (screen size, window manager).
+            with Session(**getattr(scenarios[name], "session", {})) as session:
                 try:
                     scenarios[name](session)
+                except Skip as reason:
+                    print(f"SKIP {name}: {reason}")
+                    return SKIPPED
                 except BaseException:
                     traceback.print_exc()
                     print(f"--- Moravel's output:\n{session.log('moravel')}", file=sys.stderr)
@@ -484,6 +572,6 @@ def run_scenarios(scenarios, names, script, limit=45):
         print(f"PASS {name} ({time.monotonic() - began:.1f} s)")
         return 0
     failed = [name for name in names or scenarios
-              if subprocess.run([sys.executable, script, name], timeout=120).returncode != 0]
+              if subprocess.run([sys.executable, script, name], timeout=120).returncode not in (0, SKIPPED)]
     print("failed: " + " ".join(failed) if failed else "all passed")
     return 1 if failed else 0

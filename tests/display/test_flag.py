@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""The error flag and the entry boxes as assistive technology meets them, on
-a real X display: the flag is announced on the accessibility bus when a
-wrong entry is confirmed with real keys, and each entry box says which
-target it belongs to.
+"""The error flag on a real X display: it is announced on the accessibility
+bus when a wrong entry is confirmed with real keys, keys typed while it is
+up stay in the box being checked, and each entry box says which target it
+belongs to.
 
     test_flag.py flag_is_announced_as_an_alert
     test_flag.py --list
@@ -10,6 +10,7 @@ target it belongs to.
 
 import os
 import sys
+import time
 
 from harness import run_scenarios, wait_for
 from test_moravel import FIRST_ROW, PROGRAM, start_test
@@ -71,6 +72,46 @@ def scenario_flag_is_announced_as_an_alert(session):
         moravel.wait_label("正确率:0%")
     finally:
         events.close()
+
+
+def scenario_keys_while_the_flag_is_up_stay_in_the_checked_box(session):
+    moravel = start_test(session, tmDelay="2000")
+    assert moravel.targets() == FIRST_ROW
+    # Nodes found beforehand: each look below is then one quick call, and the
+    # flag's time is measured from well before it ends.
+    first, second, third = (moravel.box(f"输入 {n}") for n in range(1, 4))
+    moravel.type_on_keypad("1")
+    wait_for("the 1 in the first box", lambda: moravel.entries()[0] == "1", timeout=2)
+
+    alert = moravel.find("alert", "输入错误", showing=False)
+    sending = time.monotonic()
+    moravel.type_on_keypad("\n")  # wrong: the target is 49
+    entered = time.monotonic()
+    wait_for("the flag on screen", lambda: moravel.is_showing(alert), timeout=0.6, interval=0.01)
+    shown = time.monotonic()
+    time.sleep(max(0.0, entered + 0.6 - time.monotonic()))
+    moravel.type_on_keypad("\n")  # checks the wrong entry again
+    time.sleep(max(0.0, entered + 1.0 - time.monotonic()))
+    moravel.type_on_keypad("4")  # the next target, typed too soon
+    typed = time.monotonic() - entered
+    assert moravel.is_focused(first), f"the focus left the box being checked by {typed:.2f} s"
+    assert moravel.is_showing(alert), f"the flag was down by {typed:.2f} s"
+    wait_for("the 4 in the first box", lambda: moravel.text(first) == "14", timeout=0.5, interval=0.01)
+    assert moravel.text(third) == ""
+    assert moravel.is_showing(alert), f"the flag was down by {time.monotonic() - entered:.2f} s"
+
+    wait_for("the flag to go", lambda: not moravel.is_showing(alert), timeout=4, interval=0.01)
+    down = time.monotonic()
+    print(f"the flag was up {shown - sending:.2f}-{down - sending:.2f} s after the first Enter was sent")
+    # Its wait began after the Enter was sent and before the flag was seen;
+    # not 2.6 s, as a wait from the second Enter would make it.
+    assert down - sending >= 1.95, f"the flag was down {down - sending:.2f} s after the first Enter was sent"
+    assert down - shown <= 2.4, f"the flag was seen up for {down - shown:.2f} s, set to 2 s"
+    wait_for("the focus in the second box", lambda: moravel.is_focused(second), timeout=1)
+    assert moravel.entries() == [""] * 5, moravel.entries()
+    assert moravel.targets() == [""] + FIRST_ROW[1:], moravel.targets()
+    moravel.wait_label("正确率:0%")  # two checks, both wrong
+    moravel.wait_label("击键数:3")  # the two Enter keys and the 4
 
 
 def scenario_entry_boxes_name_their_targets(session):

@@ -16,6 +16,7 @@ first scenario saves the main window there while a drill is in progress.
 import os
 import re
 import sys
+import tempfile
 import time
 
 from harness import DEFAULT_OPTIONS, Moravel, run_scenarios, wait_for, write_options
@@ -29,14 +30,14 @@ FIRST_ROW = ["49", "4", "86", "44", "12"]
 SECOND_ROW = ["83", "56", "34", "86", "61"]
 
 
-def start(session, **options):
+def start(session, locale="C.UTF-8", env=None, **options):
     """Starts Moravel with a fresh options folder; with options, an options
-    file holding them (over the defaults) is there before the start."""
-    config_home = os.path.join(session.folder, "config")
-    os.mkdir(config_home)
+    file holding them (over the defaults) is there before the start. env adds
+    to the program's environment."""
+    config_home = tempfile.mkdtemp(prefix="config-", dir=session.folder)
     if options:
         write_options(config_home, **dict(DEFAULT_OPTIONS, **options))
-    return Moravel(session, PROGRAM, config_home)
+    return Moravel(session, PROGRAM, config_home, locale=locale, env=env)
 
 
 def choose(moravel, choice):

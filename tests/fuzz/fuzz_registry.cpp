@@ -16,6 +16,7 @@
 #include "platform/registry.h"
 #include "platform/registry_notation.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -56,6 +57,10 @@ void put(const QByteArray &bytes)
     QFile file(optionsFile);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
         broken("the file cannot be put in place");
+    // Written long ago: an empty or broken file that was just written is
+    // waited on as an editor's save in progress, which is not what runs here.
+    if (!file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime))
+        broken("the file's time cannot be set");
 }
 
 bool sameName(const QString &a, const QString &b)
