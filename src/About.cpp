@@ -7,9 +7,9 @@
 #include "ui_About.h"
 
 #include <QImage>
-#include <QPainter>
 #include <QScreen>
-#include <QSvgRenderer>
+
+#include <cmath>
 
 TAboutBox::TAboutBox(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TAboutBox>())
 {
@@ -52,23 +52,28 @@ void TAboutBox::showTexts()
 }
 
 // The emblem is a 61 x 53 picture of the program's icon on the box's colour,
-// drawn from the same SVG as the window icon; the image stretches it. It is
-// drawn when the box opens, with as many pixels as the screen has for it.
+// rendered from the same SVG as the window icon at build time for several
+// screen scales; the image stretches it. It is set when the box opens, with
+// as many pixels as the screen has for it: the rendering for the screen's
+// scale, or the next larger one scaled down.
 void TAboutBox::showEmblem()
 {
+    static const int RenderedPercents[] = {100, 125, 150, 175, 200, 250, 300};
     const qreal ratio = devicePixelRatioF();
     if (ratio == m_emblemRatio)
         return;
     m_emblemRatio = ratio;
-    const QSize logical(61, 53);
-    QImage emblem(logical * ratio, QImage::Format_RGB888);
+    int percent = RenderedPercents[std::size(RenderedPercents) - 1];
+    for (int rendered : RenderedPercents)
+        if (rendered >= std::lround(ratio * 100)) {
+            percent = rendered;
+            break;
+        }
+    QImage emblem(QStringLiteral(":/icons/emblem-%1.png").arg(percent));
+    const QSize wanted = QSize(61, 53) * ratio;
+    if (emblem.size() != wanted)
+        emblem = emblem.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     emblem.setDevicePixelRatio(ratio);
-    emblem.fill(Look::DialogFace);
-    QSvgRenderer icon(QStringLiteral(":/icons/moravel.svg"));
-    QPainter painter(&emblem);
-    painter.setRenderHint(QPainter::Antialiasing);
-    icon.render(&painter, QRectF(4, 0, 53, 53));
-    painter.end();
     ui->ProgramIcon->setPixmap(QPixmap::fromImage(emblem));
 }
 

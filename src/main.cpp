@@ -7,6 +7,7 @@
 #include "generator.h"
 #include "mainForm.h"
 #include "platform/application.h"
+#include "platform/commandline.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -29,10 +30,7 @@ void InstallQtTranslations(QApplication &app, QTranslator &translator)
 
 void describeProgram(QCommandLineParser &parser)
 {
-    parser.setApplicationDescription(QStringLiteral(MORAVEL_DESCRIPTION
-                                                    ".\n\n"
-                                                    "The options are kept in ~/.config/Halvorn/Moravel.reg "
-                                                    "($XDG_CONFIG_HOME/Halvorn/Moravel.reg); see moravel(1)."));
+    parser.setApplicationDescription(QStringLiteral(MORAVEL_DESCRIPTION ".\n\n") + CommandLine::OptionsLocation());
     parser.addHelpOption();
     parser.addVersionOption();
 }
@@ -59,8 +57,10 @@ void answerHelpOrVersion(int argc, char *argv[])
     if (!parser.parse(asked))
         return;
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))
-        || parser.isSet(QStringLiteral("version")))
+        || parser.isSet(QStringLiteral("version"))) {
+        CommandLine::UseParentConsole();
         parser.process(app);
+    }
 }
 
 // An unknown option is reported and ends the program. Without arguments
@@ -69,6 +69,8 @@ void readCommandLine(const QApplication &app)
 {
     QCommandLineParser parser;
     describeProgram(parser);
+    if (!parser.parse(app.arguments()))
+        CommandLine::UseParentConsole();
     parser.process(app);
 }
 
