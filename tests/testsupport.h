@@ -1,7 +1,8 @@
 #pragma once
 
 // Shared by the tests of the windows, on top of the options-file helpers of
-// coresupport.h: finding a window's controls and live windows, acting as the
+// coresupport.h: finding a window's controls (the main window's drill boxes
+// among them) and live windows, acting as the
 // user does (keys through the window, clicks on a choice), catching the modal
 // boxes a handler opens, and running the program's own loop with a bound.
 
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -30,6 +32,26 @@ template <typename T> T *child(const QWidget *window, const QString &name)
     if (!widget)
         qFatal("no %s in %s", qPrintable(name), qPrintable(window->objectName()));
     return widget;
+}
+
+// The main window's drill controls: a target ("edtRONum1") or entry
+// ("edtNum1") box, the error flag, and the texts of the five targets.
+inline QLineEdit *box(const QString &name)
+{
+    return child<QLineEdit>(frmMain, name);
+}
+
+inline QLabel *flag()
+{
+    return child<QLabel>(frmMain, QStringLiteral("stFlagError"));
+}
+
+inline QStringList targets()
+{
+    QStringList texts;
+    for (int n = 1; n <= 5; ++n)
+        texts << box(QStringLiteral("edtRONum%1").arg(n))->text();
+    return texts;
 }
 
 // A face the program carries in its resources (":/fonts/clerical.ttf", ...);

@@ -11,20 +11,25 @@
 #include <QScreen>
 #include <QtTest>
 
-class TestAbout : public QObject
+class TestAbout : public WindowTestCase
 {
     Q_OBJECT
 
+public:
+    // clang-format off
+    TestAbout()
+        : WindowTestCase({.title = "关于",
+                          .places = {{"panel",  "Panel1",      QRect(8, 8, 281, 153)},
+                                     {"emblem", "ProgramIcon", QRect(16, 16, 65, 57)},
+                                     {"ok",     "OKButton",    QRect(111, 164, 75, 25)}}})
+    {
+    }
+    // clang-format on
+
+protected:
+    QWidget *window() const override { return AboutBox; }
+
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
-    void layout_data();
-    void layout();
-    void everyControlHasAName();
-    void windowFrame();
-
     void aboutTexts();
     void aboutEnterClosesAndEscapeDoesNot();
     void aboutCentredOnFirstShowingOnly();
@@ -33,52 +38,6 @@ private slots:
     void handCursorOverLinks_data();
     void handCursorOverLinks();
 };
-
-void TestAbout::initTestCase()
-{
-    Application::InstallFontSubstitutes();
-}
-
-void TestAbout::init()
-{
-    freshConfigHome();
-    CreateForms();
-}
-
-void TestAbout::cleanup()
-{
-    DestroyForms();
-    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-}
-
-void TestAbout::layout_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry"); // screen position of the window's client area, else within the window
-
-    // clang-format off
-    QTest::newRow("panel")  << "Panel1"      << QRect(8, 8, 281, 153);
-    QTest::newRow("emblem") << "ProgramIcon" << QRect(16, 16, 65, 57);
-    QTest::newRow("ok")     << "OKButton"    << QRect(111, 164, 75, 25);
-    // clang-format on
-}
-
-void TestAbout::layout()
-{
-    QFETCH(QString, name);
-    QFETCH(QRect, geometry);
-    checkPlacement(AboutBox, name, geometry);
-}
-
-void TestAbout::everyControlHasAName()
-{
-    checkEveryControlHasAName(AboutBox, true);
-}
-
-void TestAbout::windowFrame()
-{
-    checkWindowFrame(AboutBox, false, "关于");
-}
 
 void TestAbout::aboutTexts()
 {
@@ -145,14 +104,7 @@ void TestAbout::aboutCentredOnFirstShowingOnly()
 
 void TestAbout::linksOpenContactUrls_data()
 {
-    QTest::addColumn<QString>("link");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QByteArray>("url");
-
-    // clang-format off
-    QTest::newRow("mail") << "StaticText2" << "Email: " + QString::fromUtf8(MORAVEL_EMAIL) << expectedMailUrl();
-    QTest::newRow("web")  << "StaticText3" << "网址: " + QString::fromUtf8(MORAVEL_WEB)    << expectedWebUrl();
-    // clang-format on
+    contactLinkRows();
 }
 
 void TestAbout::linksOpenContactUrls()

@@ -10,20 +10,27 @@
 #include <QRadioButton>
 #include <QtTest>
 
-class TestDecisionForm : public QObject
+class TestDecisionForm : public WindowTestCase
 {
     Q_OBJECT
 
+public:
+    // clang-format off
+    TestDecisionForm()
+        : WindowTestCase({.title = "Moravel",
+                          .places = {{"client",  "TfrmDecision", QRect(299, 177, 471, 349)},
+                                     {"surface", "Panel2",       QRect(0, 41, 471, 308)},
+                                     {"test",    "rbTest",       QRect(176, 169, 113, 17)},
+                                     {"prompt",  "StaticText1",  QRect(96, 81, 102, 31)}},
+                          .frameless = true})
+    {
+    }
+    // clang-format on
+
+protected:
+    QWidget *window() const override { return frmDecision; }
+
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
-    void layout_data();
-    void layout();
-    void everyControlHasAName();
-    void windowFrame();
-
     void chooserPickSetsModeAndCloses_data();
     void chooserPickSetsModeAndCloses();
     void chooserLeftWithoutPickKeepsMode();
@@ -31,53 +38,6 @@ private slots:
     void linksOpenContactUrls();
     void handCursorOverLinks();
 };
-
-void TestDecisionForm::initTestCase()
-{
-    Application::InstallFontSubstitutes();
-}
-
-void TestDecisionForm::init()
-{
-    freshConfigHome();
-    CreateForms();
-}
-
-void TestDecisionForm::cleanup()
-{
-    DestroyForms();
-    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-}
-
-void TestDecisionForm::layout_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry"); // screen position of the window's client area, else within the window
-
-    // clang-format off
-    QTest::newRow("client")  << "TfrmDecision" << QRect(299, 177, 471, 349);
-    QTest::newRow("surface") << "Panel2"       << QRect(0, 41, 471, 308);
-    QTest::newRow("test")    << "rbTest"       << QRect(176, 169, 113, 17);
-    QTest::newRow("prompt")  << "StaticText1"  << QRect(96, 81, 102, 31);
-    // clang-format on
-}
-
-void TestDecisionForm::layout()
-{
-    QFETCH(QString, name);
-    QFETCH(QRect, geometry);
-    checkPlacement(frmDecision, name, geometry);
-}
-
-void TestDecisionForm::everyControlHasAName()
-{
-    checkEveryControlHasAName(frmDecision, true);
-}
-
-void TestDecisionForm::windowFrame()
-{
-    checkWindowFrame(frmDecision, true, "Moravel");
-}
 
 void TestDecisionForm::chooserPickSetsModeAndCloses_data()
 {
@@ -138,14 +98,7 @@ void TestDecisionForm::chooserLeftWithoutPickKeepsMode()
 
 void TestDecisionForm::linksOpenContactUrls_data()
 {
-    QTest::addColumn<QString>("link");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QByteArray>("url");
-
-    // clang-format off
-    QTest::newRow("mail") << "StaticText2" << "Email: " + QString::fromUtf8(MORAVEL_EMAIL) << expectedMailUrl();
-    QTest::newRow("web")  << "StaticText3" << "网址: " + QString::fromUtf8(MORAVEL_WEB)    << expectedWebUrl();
-    // clang-format on
+    contactLinkRows();
 }
 
 void TestDecisionForm::linksOpenContactUrls()

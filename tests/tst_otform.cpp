@@ -15,20 +15,26 @@
 #include <QRadioButton>
 #include <QtTest>
 
-class TestOtForm : public QObject
+class TestOtForm : public WindowTestCase
 {
     Q_OBJECT
 
+public:
+    // clang-format off
+    TestOtForm()
+        : WindowTestCase({.title = "选项设置",
+                          .places = {{"client",      "TfrmOtSet",   QRect(245, 177, 362, 329)},
+                                     {"confirm",     "btnConfirm",  QRect(136, 296, 75, 25)},
+                                     {"speed group", "GroupBox2",   QRect(181, 1, 180, 151)},
+                                     {"test length", "edtTimeTest", QRect(88, 185, 121, 21)}}})
+    {
+    }
+    // clang-format on
+
+protected:
+    QWidget *window() const override { return frmOtSet; }
+
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
-    void layout_data();
-    void layout();
-    void everyControlHasAName();
-    void windowFrame();
-
     void confirmStoresWhatIsShown_data();
     void confirmStoresWhatIsShown();
     void confirmShowsAFreshChooserWithNoPick();
@@ -40,53 +46,6 @@ private slots:
 private:
     QStringList confirmOptions(const std::function<void()> &edit, const std::function<void(TfrmDecision *)> &inChooser);
 };
-
-void TestOtForm::initTestCase()
-{
-    Application::InstallFontSubstitutes();
-}
-
-void TestOtForm::init()
-{
-    freshConfigHome();
-    CreateForms();
-}
-
-void TestOtForm::cleanup()
-{
-    DestroyForms();
-    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-}
-
-void TestOtForm::layout_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry"); // screen position of the window's client area, else within the window
-
-    // clang-format off
-    QTest::newRow("client")      << "TfrmOtSet"   << QRect(245, 177, 362, 329);
-    QTest::newRow("confirm")     << "btnConfirm"  << QRect(136, 296, 75, 25);
-    QTest::newRow("speed group") << "GroupBox2"   << QRect(181, 1, 180, 151);
-    QTest::newRow("test length") << "edtTimeTest" << QRect(88, 185, 121, 21);
-    // clang-format on
-}
-
-void TestOtForm::layout()
-{
-    QFETCH(QString, name);
-    QFETCH(QRect, geometry);
-    checkPlacement(frmOtSet, name, geometry);
-}
-
-void TestOtForm::everyControlHasAName()
-{
-    checkEveryControlHasAName(frmOtSet, true);
-}
-
-void TestOtForm::windowFrame()
-{
-    checkWindowFrame(frmOtSet, false, "选项设置");
-}
 
 // Shows the options dialog, lets `edit` change it and press Confirm, and
 // hands each chooser that Confirm shows to `inChooser` (which must end it).

@@ -10,71 +10,31 @@
 #include <QLabel>
 #include <QtTest>
 
-class TestResultForm : public QObject
+class TestResultForm : public WindowTestCase
 {
     Q_OBJECT
 
+public:
+    // clang-format off
+    TestResultForm()
+        : WindowTestCase({.title = "测试结果",
+                          .places = {{"client", "TfrmResult",  QRect(379, 223, 247, 191)},
+                                     {"title",  "StaticText1", QRect(0, 0, 247, 24)}},
+                          .anyControlReachable = false})
+    {
+    }
+    // clang-format on
+
+protected:
+    QWidget *window() const override { return frmResult; }
+
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
-    void layout_data();
-    void layout();
-    void everyControlHasAName();
-    void windowFrame();
-
     void resultLines_data();
     void resultLines();
     void resultUnknownKindKeepsRating();
     void resultLinesSizeToTheirText();
     void resultClosesOnlyWithCloseBox();
 };
-
-void TestResultForm::initTestCase()
-{
-    Application::InstallFontSubstitutes();
-}
-
-void TestResultForm::init()
-{
-    freshConfigHome();
-    CreateForms();
-}
-
-void TestResultForm::cleanup()
-{
-    DestroyForms();
-    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-}
-
-void TestResultForm::layout_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry"); // screen position of the window's client area, else within the window
-
-    // clang-format off
-    QTest::newRow("client") << "TfrmResult"  << QRect(379, 223, 247, 191);
-    QTest::newRow("title")  << "StaticText1" << QRect(0, 0, 247, 24);
-    // clang-format on
-}
-
-void TestResultForm::layout()
-{
-    QFETCH(QString, name);
-    QFETCH(QRect, geometry);
-    checkPlacement(frmResult, name, geometry);
-}
-
-void TestResultForm::everyControlHasAName()
-{
-    checkEveryControlHasAName(frmResult, false);
-}
-
-void TestResultForm::windowFrame()
-{
-    checkWindowFrame(frmResult, false, "测试结果");
-}
 
 void TestResultForm::resultLines_data()
 {

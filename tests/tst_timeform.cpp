@@ -12,20 +12,25 @@
 #include <QPushButton>
 #include <QtTest>
 
-class TestTimeForm : public QObject
+class TestTimeForm : public WindowTestCase
 {
     Q_OBJECT
 
+public:
+    // clang-format off
+    TestTimeForm()
+        : WindowTestCase({.title = "时间设置",
+                          .places = {{"client",  "TfrmTime",   QRect(441, 291, 177, 109)},
+                                     {"combo",   "cbxTime",    QRect(56, 20, 57, 21)},
+                                     {"confirm", "btnConfirm", QRect(48, 72, 75, 25)}}})
+    {
+    }
+    // clang-format on
+
+protected:
+    QWidget *window() const override { return frmTime; }
+
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
-    void layout_data();
-    void layout();
-    void everyControlHasAName();
-    void windowFrame();
-
     void timeDialogOpensOnConfirmWithTheTenLengths();
     void timeConfirmStoresSeconds_data();
     void timeConfirmStoresSeconds();
@@ -36,52 +41,6 @@ private slots:
     void timeEnterOnFocusedConfirmConfirms();
     void timeTextStaysForTheNextShowing();
 };
-
-void TestTimeForm::initTestCase()
-{
-    Application::InstallFontSubstitutes();
-}
-
-void TestTimeForm::init()
-{
-    freshConfigHome();
-    CreateForms();
-}
-
-void TestTimeForm::cleanup()
-{
-    DestroyForms();
-    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-}
-
-void TestTimeForm::layout_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry"); // screen position of the window's client area, else within the window
-
-    // clang-format off
-    QTest::newRow("client")  << "TfrmTime"   << QRect(441, 291, 177, 109);
-    QTest::newRow("combo")   << "cbxTime"    << QRect(56, 20, 57, 21);
-    QTest::newRow("confirm") << "btnConfirm" << QRect(48, 72, 75, 25);
-    // clang-format on
-}
-
-void TestTimeForm::layout()
-{
-    QFETCH(QString, name);
-    QFETCH(QRect, geometry);
-    checkPlacement(frmTime, name, geometry);
-}
-
-void TestTimeForm::everyControlHasAName()
-{
-    checkEveryControlHasAName(frmTime, true);
-}
-
-void TestTimeForm::windowFrame()
-{
-    checkWindowFrame(frmTime, false, "时间设置");
-}
 
 void TestTimeForm::timeDialogOpensOnConfirmWithTheTenLengths()
 {

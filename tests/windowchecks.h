@@ -4,15 +4,20 @@
 // as designed, a name for every control a screen reader reaches, the frame,
 // and (chooser and About box) the contact links and the hand cursor over them.
 // Each returns early on the first failed comparison; the test ends there.
+// WindowTestCase, at the end, runs the first three for a window's test class.
 
 #include "testsupport.h"
 
 #include "config.h"
+#include "mainForm.h"
+#include "platform/application.h"
 
 #include <QAccessible>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QList>
+#include <QRect>
 #include <QUrl>
 
 // Takes the URLs handed to the desktop, so that no mail program or browser starts.
@@ -92,6 +97,20 @@ inline void checkWindowFrame(QWidget *top, bool frameless, const QString &title)
     QCOMPARE(top->minimumSize(), top->maximumSize());
 }
 
+// The rows of a linksOpenContactUrls_data() table: each link, its caption and
+// the URL a click hands to the desktop.
+inline void contactLinkRows()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QByteArray>("url");
+
+    // clang-format off
+    QTest::newRow("mail") << "StaticText2" << "Email: " + QString::fromUtf8(MORAVEL_EMAIL) << expectedMailUrl();
+    QTest::newRow("web")  << "StaticText3" << "网址: " + QString::fromUtf8(MORAVEL_WEB)    << expectedWebUrl();
+    // clang-format on
+}
+
 // A click on the link hands its URL to the desktop and leaves the window up.
 inline void checkLinkOpens(QWidget *top, const QString &link, const QString &caption, const QByteArray &url)
 {
@@ -142,3 +161,75 @@ inline void checkHandCursorOverLinks(QWidget *top, const QString &panel, const Q
     top->hide(); // the end of the showing restores the cursor
     QCOMPARE(cursorShape(), -1);
 }
+
+// The base of a window's own test class. Every test starts with fresh
+// options and freshly made windows and must leave the application's cursor
+// as it found it; the first tests check the window's placement as designed,
+// the names of its controls and its frame. The test class gives its window
+// and how it was designed, e.g.
+//     TestTimeForm() : WindowTestCase({.title = "时间设置", .places = {{"client", "TfrmTime", QRect(...)}}}) {}
+//     QWidget *window() const override { return frmTime; }
+class WindowTestCase : public QObject
+{
+    Q_OBJECT
+
+public:
+    // One row of the layout table: a control (or the window itself) where it
+    // was designed.
+    struct Place
+    {
+        const char *row;
+        QString name; // the window's own name: its screen position and client size
+        QRect geometry;
+    };
+    struct Design
+    {
+        QString title;
+        QList<Place> places;
+        bool frameless = false;
+        bool anyControlReachable = true; // by the keyboard
+    };
+
+protected:
+    explicit WindowTestCase(Design design) : m_design(std::move(design)) {}
+
+    // The window under test (it is made anew for every test).
+    virtual QWidget *window() const = 0;
+
+private slots:
+    void initTestCase() { Application::InstallFontSubstitutes(); }
+
+    void init()
+    {
+        freshConfigHome();
+        CreateForms();
+    }
+
+    void cleanup()
+    {
+        DestroyForms();
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        for (const Place &place : m_design.places)
+            QTest::newRow(place.row) << place.name << place.geometry;
+    }
+
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        checkPlacement(window(), name, geometry);
+    }
+
+    void everyControlHasAName() { checkEveryControlHasAName(window(), m_design.anyControlReachable); }
+
+    void windowFrame() { checkWindowFrame(window(), m_design.frameless, m_design.title); }
+
+private:
+    Design m_design;
+};

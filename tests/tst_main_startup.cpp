@@ -11,6 +11,7 @@
 #include "resultForm.h"
 #include "timeForm.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +26,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
-    void sixWindowsInOrder();
+    void sixWindows();
     void layoutOfTheMainWindow_data();
     void layoutOfTheMainWindow();
     void captions_data();
@@ -48,19 +49,26 @@ void TestStartup::cleanupTestCase()
     DestroyForms();
 }
 
-// Each window is there whenever code reaches it, hidden until shown: the
-// main window owns the four dialogs; the chooser, shown before the main
-// window at start-up, stands alone.
-void TestStartup::sixWindowsInOrder()
+// Start-up makes the main window and the chooser only; each dialog is made
+// when code first reaches it, owned by the main window, and every window is
+// hidden until shown. The chooser, shown before the main window at start-up,
+// stands alone.
+void TestStartup::sixWindows()
 {
+    QVERIFY(frmMain.made());
+    QVERIFY(frmDecision.made());
+    QVERIFY(!frmOtSet.made());
+    QVERIFY(!frmResult.made());
+    QVERIFY(!frmTime.made());
+    QVERIFY(!AboutBox.made());
+    QVERIFY(frmMain->findChildren<QDialog *>(Qt::FindDirectChildrenOnly).isEmpty());
+
     const QList<QWidget *> dialogs{frmOtSet, frmResult, frmTime, AboutBox};
-    QList<QWidget *> owned;
-    for (QObject *child : frmMain->children())
-        if (auto *dialog = qobject_cast<QDialog *>(child))
-            owned << dialog;
-    QCOMPARE(owned, dialogs);
+    for (QWidget *dialog : dialogs)
+        QCOMPARE(dialog->parent(), frmMain.get());
+    QCOMPARE(frmMain->findChildren<QDialog *>(Qt::FindDirectChildrenOnly).size(), dialogs.size());
     QCOMPARE(frmDecision->parent(), nullptr);
-    for (QWidget *window : dialogs + QList<QWidget *>{frmDecision})
+    for (QWidget *window : dialogs + QList<QWidget *>{frmMain, frmDecision})
         QVERIFY(!window->isVisible());
 }
 
@@ -173,4 +181,4 @@ void TestStartup::exitButtonEndsTheProgram()
 }
 
 QTEST_MAIN(TestStartup)
-#include "tst_startup.moc"
+#include "tst_main_startup.moc"

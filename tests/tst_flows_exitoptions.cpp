@@ -89,4 +89,4 @@ void TestExitOptions::exitAfterConfirmRunsPreviousPickOnceAndEnds()
 }
 
 QTEST_MAIN(TestExitOptions)
-#include "tst_exitoptions.moc"
+#include "tst_flows_exitoptions.moc"

@@ -61,4 +61,4 @@ void TestExitStartup::exitInStartUpChooserEndsTheProgram()
 }
 
 QTEST_MAIN(TestExitStartup)
-#include "tst_exitstartup.moc"
+#include "tst_flows_exitstartup.moc"

@@ -74,9 +74,6 @@ private slots:
     void movingTheClockEndsTheWaitWithoutPolling();
 
 private:
-    QLineEdit *box(const QString &name) const { return frmMain->findChild<QLineEdit *>(name); }
-    QLabel *flag() const { return frmMain->findChild<QLabel *>("stFlagError"); }
-    QStringList targets() const;
     void startWithWrongEntry(const QString &delay, int pair);
     // Confirms the wrong entry with Enter and then, inside the wait, moves the
     // clock by `stepMs` at a time, calling `tick` with the time since that
@@ -118,14 +115,6 @@ void TestFlagWait::init()
 void TestFlagWait::cleanupTestCase()
 {
     DestroyForms();
-}
-
-QStringList TestFlagWait::targets() const
-{
-    QStringList texts;
-    for (int n = 1; n <= 5; ++n)
-        texts << box(QStringLiteral("edtRONum%1").arg(n))->text();
-    return texts;
 }
 
 // A test with keystroke speed; the entry box of `pair` holds "2" under the target "1".
@@ -303,4 +292,4 @@ void TestFlagWait::movingTheClockEndsTheWaitWithoutPolling()
 }
 
 QTEST_MAIN(TestFlagWait)
-#include "tst_flagwait.moc"
+#include "tst_main_flagwait.moc"

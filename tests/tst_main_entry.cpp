@@ -41,11 +41,8 @@ private slots:
     void waitCostsLittleProcessorTime();
 
 private:
-    QLineEdit *box(const QString &name) const { return frmMain->findChild<QLineEdit *>(name); }
-    QLabel *flag() const { return frmMain->findChild<QLabel *>("stFlagError"); }
     void startTest(const QString &speedOT, const QString &delay = "40");
     void type(const QString &keys); // keypad digits and "." ; "\n" is keypad Enter
-    QStringList targets() const;
 };
 
 void TestEntry::initTestCase()
@@ -84,14 +81,6 @@ void TestEntry::type(const QString &keys)
         else
             QTest::keyClick(frmMain->windowHandle(), c.toLatin1(), Qt::KeypadModifier);
     }
-}
-
-QStringList TestEntry::targets() const
-{
-    QStringList texts;
-    for (int n = 1; n <= 5; ++n)
-        texts << box(QStringLiteral("edtRONum%1").arg(n))->text();
-    return texts;
 }
 
 // Must run first: the program's first row of format 1.
@@ -297,4 +286,4 @@ void TestEntry::waitCostsLittleProcessorTime()
 }
 
 QTEST_MAIN(TestEntry)
-#include "tst_entry.moc"
+#include "tst_main_entry.moc"

@@ -35,4 +35,4 @@ void TestDelayQuit::quitEndsTheWait()
 }
 
 QTEST_MAIN(TestDelayQuit)
-#include "tst_delayquit.moc"
+#include "tst_main_flagquit.moc"

@@ -39,10 +39,7 @@ private slots:
     void stripsFollowTheWindowSize();
 
 private:
-    template <typename W> W *child(const char *name) const { return frmMain->findChild<W *>(name); }
-    QLineEdit *box(const QString &name) const { return frmMain->findChild<QLineEdit *>(name); }
     void startTest();
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 };
 
 void TestKeyboard::initTestCase()
@@ -74,11 +71,6 @@ void TestKeyboard::startTest()
     QCOMPARE(QApplication::focusWidget(), box("edtNum1"));
 }
 
-void TestKeyboard::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
-{
-    QTest::keyClick(frmMain->windowHandle(), key, modifiers);
-}
-
 // The locale here is C: the targets show ".". The keypad's decimal key is "."
 // on a US layout and "," on a German one; either way it types ".". The main
 // keyboard's keys type themselves. Each is one key, counted before it lands.
@@ -99,15 +91,15 @@ void TestKeyboard::decimalKeysInTheEntryBox()
     QFETCH(int, key);
     QFETCH(bool, keypad);
     startTest();
-    press(Qt::Key_4, Qt::KeypadModifier);
+    typeKey(frmMain, Qt::Key_4, Qt::KeypadModifier);
     QCOMPARE(frmMain->hitCount, 0.0); // the first key lands in an empty box
 
-    press(Qt::Key(key), keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    typeKey(frmMain, Qt::Key(key), keypad ? Qt::KeypadModifier : Qt::NoModifier);
     QTEST(box("edtNum1")->text(), "text");
     QCOMPARE(frmMain->hitCount, 1.0);
 
     // Backspace removes the one character again.
-    press(Qt::Key_Backspace);
+    typeKey(frmMain, Qt::Key_Backspace);
     QCOMPARE(box("edtNum1")->text(), QStringLiteral("4"));
 }
 
@@ -120,13 +112,13 @@ void TestKeyboard::decimalRowTypedOnAGermanKeypadIsCorrect()
         QVERIFY2(target.contains(QLatin1Char('.')), qPrintable(target));
         keys += target.size();
         for (const QChar c : target)
-            press(c == QLatin1Char('.') ? Qt::Key_Comma : Qt::Key(c.unicode()), Qt::KeypadModifier);
-        press(Qt::Key_Enter, Qt::KeypadModifier);
+            typeKey(frmMain, c == QLatin1Char('.') ? Qt::Key_Comma : Qt::Key(c.unicode()), Qt::KeypadModifier);
+        typeKey(frmMain, Qt::Key_Enter, Qt::KeypadModifier);
     }
     QCOMPARE(frmMain->errCount, 0.0);
     QCOMPARE(frmMain->wordCount, 5.0);
     QCOMPARE(frmMain->hitCount, keys);
-    QCOMPARE(child<QLabel>("stCorrRate")->text(), QStringLiteral("正确率:100%"));
+    QCOMPARE(child<QLabel>(frmMain, "stCorrRate")->text(), QStringLiteral("正确率:100%"));
 }
 
 void TestKeyboard::typedLengthIsTheLength_data()
@@ -190,11 +182,11 @@ void TestKeyboard::enterPressesTheFocusedButton()
     startTest();
     for (const char *name : {"edtRONum1", "edtRONum2", "edtRONum3", "edtRONum4", "edtRONum5"})
         box(name)->clear();
-    press(Qt::Key_Tab);
-    press(Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), child<QPushButton>("bbtnTest"));
+    typeKey(frmMain, Qt::Key_Tab);
+    typeKey(frmMain, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), child<QPushButton>(frmMain, "bbtnTest"));
 
-    press(Qt::Key(key), keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    typeKey(frmMain, Qt::Key(key), keypad ? Qt::KeypadModifier : Qt::NoModifier);
     QVERIFY(!box("edtRONum1")->text().isEmpty());
     QCOMPARE(QApplication::focusWidget(), box("edtNum1"));
 }
@@ -222,8 +214,8 @@ void TestKeyboard::tabKeys()
     QFETCH(int, modifiers);
     QFETCH(QString, focus);
     startTest();
-    press(Qt::Key_4, Qt::KeypadModifier);
-    press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    typeKey(frmMain, Qt::Key_4, Qt::KeypadModifier);
+    typeKey(frmMain, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTEST(frmMain->hitCount, "hits");
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
     QCOMPARE(box("edtNum1")->text(), QStringLiteral("4"));
@@ -245,7 +237,7 @@ void TestKeyboard::stripsFollowTheWindowSize()
     const char *controls[] = {"edtRONum1", "edtNum3", "edtNum5",    "stFlagError", "bbtnExercise", "bbtnExit",
                               "bbtnAbout", "stTime",  "stCorrRate", "stWordNum",   "stSysTime"};
     for (const char *name : controls) {
-        auto *widget = child<QWidget>(name);
+        auto *widget = child<QWidget>(frmMain, name);
         designed[name] = widget->mapTo(frmMain, QPoint(0, 0));
     }
 
@@ -255,15 +247,15 @@ void TestKeyboard::stripsFollowTheWindowSize()
     const int w = size.width();
     const int h = size.height();
     QCOMPARE(frmMain->size(), size);
-    QCOMPARE(child<QWidget>("Panel3")->geometry(), QRect(0, 0, w, h));
-    QCOMPARE(child<QWidget>("titleName")->geometry(), QRect(1, 1, w - 2, 41));
-    QCOMPARE(child<QWidget>("Panel1")->geometry(), QRect(1, 42, w - 2, 287));
-    QCOMPARE(child<QWidget>("Panel2")->geometry(), QRect(1, 329, w - 2, h - 330));
+    QCOMPARE(child<QWidget>(frmMain, "Panel3")->geometry(), QRect(0, 0, w, h));
+    QCOMPARE(child<QWidget>(frmMain, "titleName")->geometry(), QRect(1, 1, w - 2, 41));
+    QCOMPARE(child<QWidget>(frmMain, "Panel1")->geometry(), QRect(1, 42, w - 2, 287));
+    QCOMPARE(child<QWidget>(frmMain, "Panel2")->geometry(), QRect(1, 329, w - 2, h - 330));
     for (const char *name : controls)
-        QCOMPARE(child<QWidget>(name)->mapTo(frmMain, QPoint(0, 0)), designed[name]);
+        QCOMPARE(child<QWidget>(frmMain, name)->mapTo(frmMain, QPoint(0, 0)), designed[name]);
     // The status texts stay above the drill area.
-    QCOMPARE(frmMain->childAt(designed["stTime"] + QPoint(5, 5)), child<QWidget>("stTime"));
+    QCOMPARE(frmMain->childAt(designed["stTime"] + QPoint(5, 5)), child<QWidget>(frmMain, "stTime"));
 }
 
 QTEST_MAIN(TestKeyboard)
-#include "tst_keyboard.moc"
+#include "tst_main_keyboard.moc"

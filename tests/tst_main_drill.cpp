@@ -221,4 +221,4 @@ void TestDrill::updateStatus()
 }
 
 QTEST_MAIN(TestDrill)
-#include "tst_drill.moc"
+#include "tst_main_drill.moc"

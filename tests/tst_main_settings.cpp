@@ -258,4 +258,4 @@ void TestSettings::garbledFileIsReportedAndKept()
 }
 
 QTEST_MAIN(TestSettings)
-#include "tst_settings.moc"
+#include "tst_main_settings.moc"
