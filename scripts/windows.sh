@@ -34,6 +34,15 @@ fi
 # The Linux build and its packages (the host's Qt among them).
 MORAVEL_BUILD_DIR=$host_build "$here/scripts/setup.sh"
 
+# The registry backend needs no Qt: its test runs first, in a scratch prefix
+# of its own, and answers in a minute what the rest answers after Qt's build.
+registry_dir=$build_dir-registry
+cmake -S "$here/tests/windows/registry" -B "$registry_dir" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" >/dev/null
+cmake --build "$registry_dir"
+ctest --test-dir "$registry_dir" --output-on-failure
+
 qt_prefix=$("$here/scripts/windows-qt.sh")
 
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
