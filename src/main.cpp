@@ -57,10 +57,8 @@ void answerHelpOrVersion(int argc, char *argv[])
     if (!parser.parse(asked))
         return;
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))
-        || parser.isSet(QStringLiteral("version"))) {
-        CommandLine::UseParentConsole();
-        parser.process(app);
-    }
+        || parser.isSet(QStringLiteral("version")))
+        CommandLine::Process(parser, app);
 }
 
 // An unknown option is reported and ends the program. Without arguments
@@ -69,9 +67,7 @@ void readCommandLine(const QApplication &app)
 {
     QCommandLineParser parser;
     describeProgram(parser);
-    if (!parser.parse(app.arguments()))
-        CommandLine::UseParentConsole();
-    parser.process(app);
+    CommandLine::Process(parser, app);
 }
 
 } // namespace
