@@ -108,12 +108,6 @@ class Input:
         self.d.sync()
         return sent
 
-    def click(self, x, y):
-        self.xtest.fake_input(self.d, self.X.MotionNotify, x=x, y=y)
-        self.xtest.fake_input(self.d, self.X.ButtonPress, 1)
-        self.xtest.fake_input(self.d, self.X.ButtonRelease, 1)
-        self.d.sync()
-
     def focus_largest(self, title):
         """Gives the input focus to the largest mapped window of that title."""
         best = None
@@ -157,7 +151,9 @@ def measure(session, inp, name, argv, is_floor, args, paintlog):
         time.sleep(0.5)
 
         if not is_floor:
-            inp.click(299 + 176 + 30, 177 + 41 + 128 + 8)  # "测试" in the chooser
+            moravel = harness.Moravel.attach(session, process, config)
+            chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
+            moravel.click(moravel.find("radio button", "测试", root=chooser))
             time.sleep(1.0)
         inp.focus_largest("floor" if is_floor else "Moravel")
         time.sleep(0.5)
@@ -183,7 +179,7 @@ def measure(session, inp, name, argv, is_floor, args, paintlog):
 
         if not is_floor:
             write_options(config, 0)
-            inp.click(272 + 1 + 136 + 40, 217 + 329 + 17 + 12)  # "测试": a new drill, error time 0
+            moravel.click(moravel.find("push button", "测试"))  # a new drill, error time 0
             time.sleep(0.5)
         codes = [inp.keycode("KP_1"), inp.keycode("KP_2"), enter]
         sent = []

@@ -13,7 +13,7 @@ packages=(
   fonts-wqy-zenhei fonts-arphic-ukai fonttools
   qt6-translations-l10n
   xvfb xauth xdotool x11-xserver-utils x11-xkb-utils locales
-  python3 python3-pyatspi python3-xlib at-spi2-core dbus-x11
+  python3 python3-pyatspi python3-xlib python3-pil at-spi2-core dbus-x11
   appstream desktop-file-utils dpkg-dev file lintian
   clang-14 libclang-rt-14-dev valgrind
 )

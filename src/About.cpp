@@ -1,15 +1,19 @@
 #include "About.h"
 
 #include "config.h"
+#include "mainForm.h"
 #include "platform/application.h"
 #include "platform/look.h"
 #include "platform/shell.h"
 #include "ui_About.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QScreen>
 
-#include <cmath>
+#include <iterator>
+
+FormPointer<TAboutBox> AboutBox([] { return new TAboutBox(frmMain); });
 
 TAboutBox::TAboutBox(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TAboutBox>())
 {
@@ -51,28 +55,33 @@ void TAboutBox::showTexts()
     }
 }
 
-// The emblem is a 61 x 53 picture of the program's icon on the box's colour,
-// rendered from the same SVG as the window icon at build time for several
-// screen scales; the image stretches it. It is set when the box opens, with
-// as many pixels as the screen has for it: the rendering for the screen's
-// scale, or the next larger one scaled down.
+// The emblem is a 61 x 53 picture of the program's icon (53 x 53, 4 pixels
+// in) on the box's colour; the image stretches it. The icon is rendered from
+// the same SVG as the window icon at build time, for screens of several
+// scales (resources/CMakeLists.txt); the box takes, when it opens, the
+// rendering for its screen's pixels, or the next larger one scaled down.
 void TAboutBox::showEmblem()
 {
-    static const int RenderedPercents[] = {100, 125, 150, 175, 200, 250, 300};
+    static const int RenderedSides[] = {53, 66, 80, 93, 106, 133, 159};
     const qreal ratio = devicePixelRatioF();
     if (ratio == m_emblemRatio)
         return;
     m_emblemRatio = ratio;
-    int percent = RenderedPercents[std::size(RenderedPercents) - 1];
-    for (int rendered : RenderedPercents)
-        if (rendered >= std::lround(ratio * 100)) {
-            percent = rendered;
+    const int side = qRound(53 * ratio);
+    int rendered = RenderedSides[std::size(RenderedSides) - 1];
+    for (int candidate : RenderedSides)
+        if (candidate >= side) {
+            rendered = candidate;
             break;
         }
-    QImage emblem(QStringLiteral(":/icons/emblem-%1.png").arg(percent));
-    const QSize wanted = QSize(61, 53) * ratio;
-    if (emblem.size() != wanted)
-        emblem = emblem.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage icon(QStringLiteral(":/icons/emblem-%1.png").arg(rendered));
+    if (rendered != side)
+        icon = icon.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage emblem(QSize(61, 53) * ratio, QImage::Format_RGB888);
+    emblem.fill(Look::DialogFace);
+    QPainter painter(&emblem);
+    painter.drawImage(QPoint(qRound(4 * ratio), 0), icon);
+    painter.end();
     emblem.setDevicePixelRatio(ratio);
     ui->ProgramIcon->setPixmap(QPixmap::fromImage(emblem));
 }

@@ -5,6 +5,7 @@
 // first time; later showings open where the box last was.
 
 #include "platform/form.h"
+#include "platform/formpointer.h"
 
 #include <memory>
 
@@ -42,3 +43,6 @@ private:
     bool m_placed = false;   // centred once, at the first showing
     qreal m_emblemRatio = 0; // device pixels per pixel the emblem was drawn for
 };
+
+// The About box, made on first use and owned by the main window.
+extern FormPointer<TAboutBox> AboutBox;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+FormPointer<TfrmDecision> frmDecision([] { return new TfrmDecision; });
+
 TfrmDecision::TfrmDecision(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TfrmDecision>())
 {
     ui->setupUi(this);

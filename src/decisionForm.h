@@ -7,6 +7,7 @@
 // the application to end.
 
 #include "platform/form.h"
+#include "platform/formpointer.h"
 
 #include <memory>
 
@@ -43,3 +44,7 @@ private:
 
     std::unique_ptr<Ui::TfrmDecision> ui;
 };
+
+// The chooser of the start-up and of the options dialog's Confirm; it stands
+// alone, as it comes before the main window at start-up.
+extern FormPointer<TfrmDecision> frmDecision;

@@ -8,6 +8,7 @@
 #include "mainForm.h"
 #include "platform/application.h"
 #include "platform/commandline.h"
+#include "startup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

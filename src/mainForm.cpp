@@ -13,25 +13,16 @@
 #include "platform/keys.h"
 #include "platform/look.h"
 #include "resultForm.h"
+#include "startup.h"
 #include "timeForm.h"
 #include "ui_mainForm.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLocale>
 
 namespace {
-
-template <typename Dialog> Dialog *makeDialog()
-{
-    return new Dialog(frmMain);
-}
-
-// Set once the start-up has shown the chooser ahead of the main window.
-bool chooserShownAtStartUp = false;
 
 QString decimalSeparatorOf(const QLocale &locale)
 {
@@ -55,23 +46,9 @@ bool isKeypadDecimal(const QKeyEvent *event)
            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
-// The icon as rendered at build time at the sizes an X11 frame is given.
-QIcon WindowIcon()
-{
-    QIcon icon;
-    for (int size : {16, 32, 64, 128})
-        icon.addFile(QStringLiteral(":/icons/moravel-%1.png").arg(size), QSize(size, size));
-    return icon;
-}
-
 } // namespace
 
 FormPointer<TfrmMain> frmMain([] { return new TfrmMain; });
-FormPointer<TfrmDecision> frmDecision([] { return new TfrmDecision; });
-FormPointer<TfrmOtSet> frmOtSet(makeDialog<TfrmOtSet>);
-FormPointer<TfrmResult> frmResult(makeDialog<TfrmResult>);
-FormPointer<TfrmTime> frmTime(makeDialog<TfrmTime>);
-FormPointer<TAboutBox> AboutBox(makeDialog<TAboutBox>);
 
 TfrmMain::TfrmMain(QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>()), m_decimalSeparator(decimalSeparatorOf(m_locale))
@@ -212,7 +189,7 @@ void TfrmMain::showEvent(QShowEvent *event)
 
 void TfrmMain::FormShow()
 {
-    if (!chooserShownAtStartUp)
+    if (!ChooserShownAtStartUp())
         frmDecision->exec();
 }
 
@@ -501,33 +478,4 @@ void TfrmMain::WriteDefaultSettings()
     reg.WriteValue(QStringLiteral("tmTest"), QStringLiteral("600"));
     reg.WriteValue(QStringLiteral("tmDelay"), QStringLiteral("100"));
     reg.WriteValue(QStringLiteral("isFirstUse"), QStringLiteral("false"));
-}
-
-// ---- The six windows --------------------------------------------------------
-
-void CreateForms()
-{
-    frmMain.get();
-    frmDecision.get();
-}
-
-void ShowStartUp()
-{
-    chooserShownAtStartUp = true;
-    frmDecision->exec();
-    if (Application::Terminated())
-        return;
-    // Its pixels go before the main window's are made; should it be wanted
-    // again, it is made anew.
-    frmDecision.destroy();
-    // Only windows with a frame show the icon, and the chooser has none.
-    QApplication::setWindowIcon(WindowIcon());
-    frmMain->show();
-}
-
-void DestroyForms()
-{
-    frmDecision.destroy();
-    frmMain.destroy(); // and the dialogs it owns
-    chooserShownAtStartUp = false;
 }

@@ -5,9 +5,12 @@
 //   mainForm      the main window (this file): start-up flow, drill state and
 //                 timing, target rows, entry checking, live statistics and
 //                 loading the options;
+//   startup       making the windows, the start-up chooser ahead of the main
+//                 window, and destroying them at the end;
 //   decisionForm  the mode chooser (exercise, test or exit);
 //   otForm        the options dialog;  timeForm  the exercise length dialog;
 //   resultForm    the result window and rating;  About  the About box;
+//                 each window's unit holds its global pointer (frmOtSet, ...);
 //   Korlib        the settings key wrapper TReg and the error-flag wait Delay;
 //   generator, figures  the widget-free arithmetic behind the targets and
 //                 the statistics;
@@ -33,6 +36,10 @@ namespace Ui {
 class TfrmMain;
 }
 
+// The window's form (forms/mainForm.ui): the title strip and the drill area
+// keep their heights along the top edge, the button bar fills the rest, and
+// the controls on them keep their designed places. The status texts lie over
+// the drill area.
 class TfrmMain : public QWidget
 {
     Q_OBJECT
@@ -123,27 +130,6 @@ private:
     qint64 m_clockSecond = -1; // the second the clock shows
 };
 
-// The six windows of the program. Each is made when code first reaches it
-// (the main window owns the four dialogs; the chooser stands alone, as it
-// comes before the main window at start-up) and lives until DestroyForms.
-class TfrmDecision;
-class TfrmOtSet;
-class TfrmResult;
-class TfrmTime;
-class TAboutBox;
+// The main window, made when code first reaches it (start-up makes it; see
+// startup.h) and living until DestroyForms.
 extern FormPointer<TfrmMain> frmMain;
-extern FormPointer<TfrmDecision> frmDecision;
-extern FormPointer<TfrmOtSet> frmOtSet;
-extern FormPointer<TfrmResult> frmResult;
-extern FormPointer<TfrmTime> frmTime;
-extern FormPointer<TAboutBox> AboutBox;
-
-// Makes the main window and the chooser, hidden; the dialogs follow on use.
-void CreateForms();
-// The program's start as a person sees it: the chooser, and once it has
-// closed, the main window (whose first activation starts the chosen drill).
-// The chooser comes up before the main window is even built, so that it
-// appears sooner; the main window's showing then does not open it again.
-void ShowStartUp();
-// Destroys every window that was made.
-void DestroyForms();

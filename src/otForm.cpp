@@ -9,6 +9,8 @@
 
 #include <QPushButton>
 
+FormPointer<TfrmOtSet> frmOtSet([] { return new TfrmOtSet(frmMain); });
+
 TfrmOtSet::TfrmOtSet(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TfrmOtSet>())
 {
     ui->setupUi(this);

@@ -6,6 +6,7 @@
 // other way: every drill start shows the stored values here.
 
 #include "platform/form.h"
+#include "platform/formpointer.h"
 #include <QString>
 
 #include <memory>
@@ -38,3 +39,6 @@ private:
 
     std::unique_ptr<Ui::TfrmOtSet> ui;
 };
+
+// The options dialog, made on first use and owned by the main window.
+extern FormPointer<TfrmOtSet> frmOtSet;

@@ -6,6 +6,8 @@
 #include "platform/look.h"
 #include "ui_resultForm.h"
 
+FormPointer<TfrmResult> frmResult([] { return new TfrmResult(frmMain); });
+
 TfrmResult::TfrmResult(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TfrmResult>())
 {
     ui->setupUi(this);

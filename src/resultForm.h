@@ -5,6 +5,7 @@
 // figures are the ones the live statistics last stored in frmMain.
 
 #include "platform/form.h"
+#include "platform/formpointer.h"
 
 #include <memory>
 
@@ -33,3 +34,6 @@ private:
 
     std::unique_ptr<Ui::TfrmResult> ui;
 };
+
+// The result window, made on first use and owned by the main window.
+extern FormPointer<TfrmResult> frmResult;

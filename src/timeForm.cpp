@@ -1,5 +1,6 @@
 #include "timeForm.h"
 
+#include "mainForm.h"
 #include "platform/application.h"
 #include "platform/convert.h"
 #include "platform/keys.h"
@@ -8,6 +9,8 @@
 
 #include <QKeyEvent>
 #include <QPushButton>
+
+FormPointer<TfrmTime> frmTime([] { return new TfrmTime(frmMain); });
 
 TfrmTime::TfrmTime(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::TfrmTime>())
 {

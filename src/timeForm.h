@@ -6,6 +6,7 @@
 // was closed.
 
 #include "platform/form.h"
+#include "platform/formpointer.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,3 +40,6 @@ private:
 
     std::unique_ptr<Ui::TfrmTime> ui;
 };
+
+// The exercise time dialog, made on first use and owned by the main window.
+extern FormPointer<TfrmTime> frmTime;

@@ -9,6 +9,7 @@
 #include "coresupport.h"
 #include "decisionForm.h"
 #include "mainForm.h"
+#include "startup.h"
 
 #include <QApplication>
 #include <QFile>

@@ -11,6 +11,7 @@
 #include "config.h"
 #include "mainForm.h"
 #include "platform/application.h"
+#include "startup.h"
 
 #include <QAccessible>
 #include <QDesktopServices>

@@ -11,6 +11,7 @@
 #include "otForm.h"
 #include "platform/application.h"
 #include "resultForm.h"
+#include "startup.h"
 #include "timeForm.h"
 
 #include <QApplication>

@@ -16,11 +16,9 @@ import re
 import select
 import shutil
 import signal
-import struct
 import subprocess
 import tempfile
 import time
-import zlib
 
 DEFAULT_TIMEOUT = 10.0
 
@@ -274,6 +272,14 @@ class Moravel:
         self.process = session.spawn("moravel", [program], env)
         self._app = None
 
+    @classmethod
+    def attach(cls, session, process, config_home):
+        """A Moravel that the caller started itself in the session (the
+        benchmark, which starts it with an environment of its own)."""
+        moravel = cls.__new__(cls)
+        moravel.session, moravel.config_home, moravel.process, moravel._app = session, config_home, process, None
+        return moravel
+
     # The program as seen through AT-SPI.
 
     def app(self):
@@ -435,16 +441,10 @@ def grab(display_name, x, y, width, height):
 
 
 def write_png(path, rgb, width, height):
-    def chunk(kind, payload):
-        body = kind + payload
-        return struct.pack(">I", len(payload)) + body + struct.pack(">I", zlib.crc32(body))
+    """Writes RGB bytes (as grab returns them) to path as a PNG."""
+    from PIL import Image
 
-    stride = width * 3
-    raw = b"".join(b"\x00" + rgb[row * stride:(row + 1) * stride] for row in range(height))
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-                + chunk(b"IEND", b""))
+    Image.frombytes("RGB", (width, height), rgb).save(path, "PNG")
 
 
 def run_scenarios(scenarios, names, script, limit=45):
