@@ -37,6 +37,19 @@ if [ -f "$prefix/.complete" ]; then
   exit 0
 fi
 
+# One build of a Qt at a time: a second run (another worktree, a CI job)
+# waits for the first and takes its result instead of wiping its work.
+mkdir -p "$cache_root"
+exec 9>"$cache_root/.lock-$key"
+if ! flock -n 9; then
+  echo "windows-qt: another run is building this Qt; waiting for it" >&2
+  flock 9
+fi
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
 work=$cache_root/work-$key
 rm -rf "$work" "$prefix"
 mkdir -p "$work"

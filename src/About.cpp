@@ -11,7 +11,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
-#include <QSvgRenderer>
+
+#include <iterator>
 
 FormPointer<TAboutBox> AboutBox([] { return new TAboutBox(frmMain); });
 
@@ -56,24 +57,34 @@ void TAboutBox::showTexts()
     }
 }
 
-// The emblem is a 61 x 53 picture of the program's icon on the box's colour,
-// drawn from the same SVG as the window icon; the image stretches it. It is
-// drawn when the box opens, with as many pixels as the screen has for it.
+// The emblem is a 61 x 53 picture of the program's icon (53 x 53, 4 pixels
+// in) on the box's colour; the image stretches it. The icon is rendered from
+// the same SVG as the window icon at build time, for screens of several
+// scales (resources/CMakeLists.txt); the box takes, when it opens, the
+// rendering for its screen's pixels, or the next larger one scaled down.
 void TAboutBox::showEmblem()
 {
+    static const int RenderedSides[] = {53, 66, 80, 93, 106, 133, 159};
     const qreal ratio = devicePixelRatioF();
     if (ratio == m_emblemRatio)
         return;
     m_emblemRatio = ratio;
-    const QSize logical(61, 53);
-    QImage emblem(logical * ratio, QImage::Format_RGB888);
-    emblem.setDevicePixelRatio(ratio);
+    const int side = qRound(53 * ratio);
+    int rendered = RenderedSides[std::size(RenderedSides) - 1];
+    for (int candidate : RenderedSides)
+        if (candidate >= side) {
+            rendered = candidate;
+            break;
+        }
+    QImage icon(QStringLiteral(":/icons/emblem-%1.png").arg(rendered));
+    if (rendered != side)
+        icon = icon.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage emblem(QSize(61, 53) * ratio, QImage::Format_RGB888);
     emblem.fill(Look::DialogFace);
-    QSvgRenderer icon(QStringLiteral(":/icons/moravel.svg"));
     QPainter painter(&emblem);
-    painter.setRenderHint(QPainter::Antialiasing);
-    icon.render(&painter, QRectF(4, 0, 53, 53));
+    painter.drawImage(QPoint(qRound(4 * ratio), 0), icon);
     painter.end();
+    emblem.setDevicePixelRatio(ratio);
     ui->ProgramIcon->setPixmap(QPixmap::fromImage(emblem));
 }
 

@@ -7,6 +7,7 @@
 #include "generator.h"
 #include "mainForm.h"
 #include "platform/application.h"
+#include "platform/commandline.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -18,10 +19,7 @@ namespace {
 
 void describeProgram(QCommandLineParser &parser)
 {
-    parser.setApplicationDescription(QStringLiteral(MORAVEL_DESCRIPTION
-                                                    ".\n\n"
-                                                    "The options are kept in ~/.config/Halvorn/Moravel.reg "
-                                                    "($XDG_CONFIG_HOME/Halvorn/Moravel.reg); see moravel(1)."));
+    parser.setApplicationDescription(QStringLiteral(MORAVEL_DESCRIPTION ".\n\n") + CommandLine::OptionsLocation());
     parser.addHelpOption();
     parser.addVersionOption();
 }
@@ -49,7 +47,7 @@ void answerHelpOrVersion(int argc, char *argv[])
         return;
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))
         || parser.isSet(QStringLiteral("version")))
-        parser.process(app);
+        CommandLine::Process(parser, app);
 }
 
 // An unknown option is reported and ends the program. Without arguments
@@ -58,7 +56,7 @@ void readCommandLine(const QApplication &app)
 {
     QCommandLineParser parser;
     describeProgram(parser);
-    parser.process(app);
+    CommandLine::Process(parser, app);
 }
 
 } // namespace

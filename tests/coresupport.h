@@ -26,6 +26,33 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifdef Q_OS_WIN
+// On Windows the options live in the registry of the (scratch) Wine prefix or
+// Windows account the tests run in; optionsstore_win.cpp reaches it.
+void removeOptionsKey();
+void importOptions(const QByteArray &notation);
+bool optionsKeyExists();
+
+// The options key of this test run, removed. No folder: the empty text.
+inline QString freshConfigHome()
+{
+    removeOptionsKey();
+    return QString();
+}
+
+// Replaces the options key with exactly the values these bytes (the notation
+// of a registry export) give it, with their types.
+inline void putOptionsFile(const QByteArray &bytes)
+{
+    importOptions(bytes);
+}
+
+// Whether anything has made the options key.
+inline bool optionsStored()
+{
+    return optionsKeyExists();
+}
+#else
 // The folder that holds the options file of this test run, emptied.
 inline QString freshConfigHome()
 {
@@ -59,6 +86,13 @@ inline QByteArray readOptionsFile()
     QFile file(optionsFilePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Whether anything has made the options file.
+inline bool optionsStored()
+{
+    return QFile::exists(optionsFilePath());
+}
+#endif
 
 // Replaces the options file with the given value lines, in the notation of a
 // registry export, e.g. {"\"tmTest\"=\"3\"", "\"isFirstUse\"=\"false\""}.

@@ -163,7 +163,7 @@ void TestFlows::startUpChooserClosedWithoutPick()
     QVERIFY(frmMain->isVisible());
     QCOMPARE(frmMain->mode, 0);
     QVERIFY(!frmMain->Timer1.isActive());
-    QVERIFY(!QFile::exists(optionsFilePath())); // no drill start, nothing loaded or written
+    QVERIFY(!optionsStored()); // no drill start, nothing loaded or written
 }
 
 void TestFlows::drillThatRunsOutShowsResult_data()

@@ -55,7 +55,7 @@ void TestExitStartup::exitInStartUpChooserEndsTheProgram()
     QCOMPARE(frmMain->mode, 0);
     QVERIFY(!frmMain->Timer1.isActive());
     QVERIFY(!timeDialogShown);
-    QVERIFY(!QFile::exists(optionsFilePath()));
+    QVERIFY(!optionsStored());
     QVERIFY(catcher.messages.isEmpty());
     DestroyForms();
 }

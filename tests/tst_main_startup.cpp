@@ -177,7 +177,7 @@ void TestStartup::exitButtonEndsTheProgram()
     frmMain->findChild<QPushButton *>("bbtnExit")->click();
     QVERIFY(Application::Terminated());
     QVERIFY(!frmMain->isVisible());
-    QVERIFY(!QFile::exists(optionsFilePath())); // nothing was saved
+    QVERIFY(!optionsStored()); // nothing was saved
 }
 
 QTEST_MAIN(TestStartup)

@@ -185,7 +185,7 @@ void TestOtForm::closeBoxStoresNothing()
     frmOtSet->exec();
     QVERIFY(openAfterKeys);
     QVERIFY(!chooserShown);
-    QVERIFY(!QFile::exists(optionsFilePath()));
+    QVERIFY(!optionsStored());
     // The unconfirmed choice stays visible until a drill start reloads the options.
     QVERIFY(child<QRadioButton>(frmOtSet, "rbWordSpeed")->isChecked());
     QCOMPARE(child<QLineEdit>(frmOtSet, "edtTimeTest")->text(), QString("30"));

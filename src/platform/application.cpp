@@ -1,4 +1,5 @@
 #include "application.h"
+#include "fontrendering.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -8,8 +9,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTranslator>
-
-#include <fontconfig/fontconfig.h>
 
 #include <new>
 
@@ -30,24 +29,6 @@ void showBox(QMessageBox::Icon icon, const QString &text)
         box.setFont(parent->font());
     box.exec();
 }
-
-// The installed WenQuanYi Zen Hei comes with rendering settings of its own
-// (fonts-wqy-zenhei's 25-wqy-zenhei.conf), which go by its family name: the
-// program's cut of it is drawn with the same ones.
-const char CarriedSansRendering[] = R"(<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <match target="font">
-    <test name="family"><string>Moravel Sans</string></test>
-    <edit name="antialias" mode="assign"><bool>true</bool></edit>
-    <edit name="hinting" mode="assign"><bool>true</bool></edit>
-    <edit name="hintstyle" mode="assign"><const>hintnone</const></edit>
-    <edit name="autohint" mode="assign"><bool>false</bool></edit>
-    <edit name="rgba" mode="assign"><const>none</const></edit>
-    <edit name="embeddedbitmap" mode="assign"><bool>false</bool></edit>
-  </match>
-</fontconfig>
-)";
 
 QPointer<QTranslator> qtTranslator;
 
@@ -111,10 +92,8 @@ void InstallFontSubstitutes()
     // The same for the ordinary face, cut to the program's own texts; drawn
     // with other settings it would not look the same, so without them the
     // installed face is used.
-    const bool sansCarried =
-        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/sans.ttf")) >= 0
-        && FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8 *>(CarriedSansRendering),
-                                          FcFalse);
+    const bool sansCarried = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/sans.ttf")) >= 0
+                             && FontRendering::SetForCarriedSans();
     QStringList sans{QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("DejaVu Sans")};
     if (sansCarried)
         sans.prepend(QStringLiteral("Moravel Sans"));

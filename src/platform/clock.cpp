@@ -1,24 +1,21 @@
 #include "clock.h"
+#include "systemclock.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 
 namespace {
 
 struct MovableClock
 {
-    QElapsedTimer monotonic;
     std::uint32_t offset = 0;
     bool frozen = false;
     std::uint32_t frozenAt = 0;
-
-    MovableClock() { monotonic.start(); }
 
     std::uint32_t now() const
     {
         if (frozen)
             return frozenAt;
-        return static_cast<std::uint32_t>(monotonic.elapsed()) + offset;
+        return SystemClock::Milliseconds() + offset;
     }
 };
 
@@ -77,7 +74,7 @@ void release()
     MovableClock &clock = theClock();
     if (!clock.frozen)
         return;
-    clock.offset = clock.frozenAt - static_cast<std::uint32_t>(clock.monotonic.elapsed());
+    clock.offset = clock.frozenAt - SystemClock::Milliseconds();
     clock.frozen = false;
 }
 

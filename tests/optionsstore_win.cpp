@@ -1,0 +1,63 @@
+// The test programs' way into the options key on Windows: the real registry
+// of the account (a scratch Wine prefix's, under CTest), written as a person
+// would with the registry editor, types included. Apart from the tests' own
+// files so that no test that includes <windows.h> meets the program's own
+// GetTickCount.
+
+#include "platform/registry_notation.h"
+
+#include <QByteArray>
+#include <QString>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace {
+const wchar_t KeyPath[] = L"Software\\Halvorn\\Moravel";
+const QString Section = QStringLiteral("HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel");
+} // namespace
+
+void removeOptionsKey()
+{
+    const LSTATUS result = ::RegDeleteTreeW(HKEY_CURRENT_USER, KeyPath);
+    if (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND)
+        (void)::RegDeleteKeyW(HKEY_CURRENT_USER, KeyPath);
+    if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
+        qFatal("cannot remove HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel: error %ld", long(result));
+}
+
+bool optionsKeyExists()
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, KeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+void importOptions(const QByteArray &notation)
+{
+    removeOptionsKey();
+    platform::notation::Document document;
+    try {
+        document = platform::notation::Document::parse(notation, Section);
+    } catch (const platform::notation::ParseError &error) {
+        qFatal("options to import, line %d: %s", error.line, qPrintable(error.reason));
+    }
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, KeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                          &key, nullptr)
+        != ERROR_SUCCESS)
+        qFatal("cannot create HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel");
+    for (const QString &name : document.names()) {
+        const platform::notation::Value *value = document.find(name);
+        const LSTATUS result =
+            ::RegSetValueExW(key, reinterpret_cast<const wchar_t *>(name.utf16()), 0, value->type,
+                             reinterpret_cast<const BYTE *>(value->data.constData()), DWORD(value->data.size()));
+        if (result != ERROR_SUCCESS)
+            qFatal("cannot store %s: error %ld", qPrintable(name), long(result));
+    }
+    ::RegCloseKey(key);
+}
