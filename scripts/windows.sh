@@ -19,17 +19,7 @@ host_build=${MORAVEL_BUILD_DIR:-"$here/build"}
 
 packages=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 wine ninja-build
           xvfb xauth xdotool x11-xserver-utils python3 python3-xlib python3-pil dpkg-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-if ((${#missing[@]})); then
-  echo "windows: installing ${missing[*]}"
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$here/scripts/install-packages.sh" windows "${packages[@]}"
 
 # The Linux build and its packages (the host's Qt among them).
 MORAVEL_BUILD_DIR=$host_build "$here/scripts/setup.sh"
