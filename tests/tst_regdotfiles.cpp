@@ -376,12 +376,15 @@ void TestRegDotfiles::tooLargeFileIsRefusedAtOnce()
 
 void TestRegDotfiles::longPathIsShownOnceElided()
 {
-    // Near the longest path there is: 4,000 characters of folders.
+    // Near the longest path there is: folders up to exactly 4,000 characters, whatever
+    // the build folder's own length, so that the file's path stays below PATH_MAX (4,096).
     QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
     const QString saved = home;
     auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", saved.toUtf8()); });
-    while (home.size() < 4000)
-        home += '/' + QString(200, u'd');
+    QVERIFY2(home.size() < 3800, qPrintable(home));
+    while (home.size() < 3990)
+        home += '/' + QString(qMin(200, int(3999 - home.size())), u'd');
+    QCOMPARE(home.size(), 4000);
     QVERIFY(QDir().mkpath(home + "/Halvorn"));
     qputenv("XDG_CONFIG_HOME", home.toUtf8());
     putOptionsFile(Head + "\"dataOT\"=\"1\"x\n");
