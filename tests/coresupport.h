@@ -23,8 +23,10 @@
 #include <optional>
 #include <thread>
 
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #ifdef Q_OS_WIN
 // On Windows the options live in the registry of the (scratch) Wine prefix or
@@ -155,6 +157,7 @@ inline QString messageOf(const std::function<void()> &action)
     return QString();
 }
 
+#ifndef Q_OS_WIN
 // An editor that saves the options file in place, as nano does: truncate,
 // 30 ms, write `text`, a short pause, over and over until it is destroyed.
 class InPlaceEditor
@@ -194,3 +197,4 @@ private:
     std::atomic<int> m_saves{0};
     std::thread m_thread;
 };
+#endif

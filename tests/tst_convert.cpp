@@ -199,7 +199,7 @@ void TestConvert::timeToStrInSystemLocale_data()
     QTest::addColumn<QTime>("time");
     QTest::addColumn<QString>("expected");
 
-    // The tests run with LC_ALL=C.UTF-8.
+    // The tests run with LC_ALL=C.UTF-8 (under Wine en_GB.UTF-8, which writes times alike).
     QTest::newRow("afternoon") << QTime(14, 5, 9) << "14:05:09";
     QTest::newRow("midnight") << QTime(0, 0, 0) << "00:00:00";
     QTest::newRow("last second of the day") << QTime(23, 59, 59, 999) << "23:59:59";
