@@ -18,7 +18,7 @@ build_dir=${MORAVEL_WINDOWS_BUILD_DIR:-"$here/build-windows"}
 host_build=${MORAVEL_BUILD_DIR:-"$here/build"}
 
 packages=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 wine ninja-build
-          xvfb xauth xdotool x11-xserver-utils python3 python3-xlib python3-pil dpkg-dev)
+          qt6-translations-l10n xvfb xauth xdotool x11-xserver-utils python3 python3-xlib python3-pil dpkg-dev)
 "$here/scripts/install-packages.sh" windows "${packages[@]}"
 
 # The Linux build and its packages (the host's Qt among them).

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -30,10 +31,30 @@
 
 #ifdef Q_OS_WIN
 // On Windows the options live in the registry of the (scratch) Wine prefix or
-// Windows account the tests run in; optionsstore_win.cpp reaches it.
+// Windows account the tests run in; coresupport_win.cpp reaches it and the
+// other things that need the Windows API.
 void removeOptionsKey();
 void importOptions(const QByteArray &notation);
 bool optionsKeyExists();
+// Makes the options key impossible to create (its parent volatile: Windows
+// keeps no lasting key under it), or lifts that again.
+void blockOptionsKey(bool blocked);
+
+// The processor time this process has used so far (std::clock measures wall
+// time on Windows).
+double processorTimeMs();
+
+// While it lives, nothing can store the options; `where` is a text the
+// failure's message names.
+class BlockedOptionsStore
+{
+public:
+    BlockedOptionsStore() { blockOptionsKey(true); }
+    ~BlockedOptionsStore() { blockOptionsKey(false); }
+    BlockedOptionsStore(const BlockedOptionsStore &) = delete;
+    BlockedOptionsStore &operator=(const BlockedOptionsStore &) = delete;
+    QString where() const { return QStringLiteral("Software\\Halvorn\\Moravel"); }
+};
 
 // The options key of this test run, removed. No folder: the empty text.
 inline QString freshConfigHome()
@@ -94,6 +115,34 @@ inline bool optionsStored()
 {
     return QFile::exists(optionsFilePath());
 }
+
+inline double processorTimeMs()
+{
+    return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+// While it lives, nothing can store the options: the configuration folder is a
+// plain file. `where` is a text the failure's message names.
+class BlockedOptionsStore
+{
+public:
+    BlockedOptionsStore()
+        : m_home(qgetenv("XDG_CONFIG_HOME")), m_blocker(QString::fromLocal8Bit(m_home) + "/not-a-folder")
+    {
+        QFile file(m_blocker);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot make %s", qPrintable(m_blocker));
+        qputenv("XDG_CONFIG_HOME", m_blocker.toLocal8Bit());
+    }
+    ~BlockedOptionsStore() { qputenv("XDG_CONFIG_HOME", m_home); }
+    BlockedOptionsStore(const BlockedOptionsStore &) = delete;
+    BlockedOptionsStore &operator=(const BlockedOptionsStore &) = delete;
+    QString where() const { return m_blocker; }
+
+private:
+    const QByteArray m_home;
+    const QString m_blocker;
+};
 #endif
 
 // Replaces the options file with the given value lines, in the notation of a

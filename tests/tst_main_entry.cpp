@@ -277,9 +277,9 @@ void TestEntry::longDelayIsCappedAtTenSeconds()
 void TestEntry::waitCostsLittleProcessorTime()
 {
     Clock::release();
-    const std::clock_t before = std::clock();
+    const double before = processorTimeMs();
     const std::uint32_t waited = Delay(1000);
-    const double cpuMs = 1000.0 * double(std::clock() - before) / CLOCKS_PER_SEC;
+    const double cpuMs = processorTimeMs() - before;
     qInfo("a 1000 ms wait took %u ms and %.1f ms of processor time", waited, cpuMs);
     QVERIFY(waited >= 1000);
     QVERIFY2(cpuMs < 100.0, qPrintable(QString::number(cpuMs)));

@@ -193,13 +193,8 @@ void TestOtForm::closeBoxStoresNothing()
 
 void TestOtForm::refusedWriteKeepsDialogOpen()
 {
-    // A configuration folder that is a plain file: the options cannot be stored.
-    const QByteArray home = qgetenv("XDG_CONFIG_HOME");
-    const QString blocker = QString::fromLocal8Bit(home) + "/not-a-folder";
-    QFile file(blocker);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    qputenv("XDG_CONFIG_HOME", blocker.toLocal8Bit());
+    auto blocked = std::make_optional<BlockedOptionsStore>();
+    const QString where = blocked->where();
 
     int step = 0;
     bool openAfterError = false;
@@ -221,12 +216,12 @@ void TestOtForm::refusedWriteKeepsDialogOpen()
         return true;
     });
     frmOtSet->exec();
-    qputenv("XDG_CONFIG_HOME", home);
+    blocked.reset();
 
     QVERIFY(openAfterError);
     QVERIFY(!choosers);
     QCOMPARE(catcher.messages.size(), 1);
-    QVERIFY2(catcher.messages[0].contains("not-a-folder"), qPrintable(catcher.messages[0]));
+    QVERIFY2(catcher.messages[0].contains(where), qPrintable(catcher.messages[0]));
 }
 
 // Confirm stores a test length that is no number and picks a test: loading the

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLibraryInfo>
@@ -50,8 +51,10 @@ bool InstallQtTranslations(const QLocale &locale)
 {
     delete qtTranslator; // leaves the application's translators as it goes
     qtTranslator = new QTranslator(qApp);
-    if (qtTranslator->load(qtTranslationLocale(locale), QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    // A Windows build carries Qt's translations; elsewhere they are the system's.
+    const QString carried = QStringLiteral(":/qt-translations");
+    const QString folder = QDir(carried).exists() ? carried : QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (qtTranslator->load(qtTranslationLocale(locale), QStringLiteral("qtbase"), QStringLiteral("_"), folder))
         return QCoreApplication::installTranslator(qtTranslator);
     return false;
 }

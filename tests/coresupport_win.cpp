@@ -1,13 +1,15 @@
 // The test programs' way into the options key on Windows: the real registry
 // of the account (a scratch Wine prefix's, under CTest), written as a person
-// would with the registry editor, types included. Apart from the tests' own
-// files so that no test that includes <windows.h> meets the program's own
-// GetTickCount.
+// would with the registry editor, types included; and the process's processor
+// time. Apart from the tests' own files so that no test that includes
+// <windows.h> meets the program's own GetTickCount.
 
 #include "platform/registry_notation.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <cstdint>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -60,4 +62,35 @@ void importOptions(const QByteArray &notation)
             qFatal("cannot store %s: error %ld", qPrintable(name), long(result));
     }
     ::RegCloseKey(key);
+}
+
+void blockOptionsKey(bool blocked)
+{
+    removeOptionsKey();
+    const wchar_t parentPath[] = L"Software\\Halvorn";
+    const LSTATUS removed = ::RegDeleteTreeW(HKEY_CURRENT_USER, parentPath);
+    if (removed == ERROR_SUCCESS)
+        (void)::RegDeleteKeyW(HKEY_CURRENT_USER, parentPath);
+    else if (removed != ERROR_FILE_NOT_FOUND)
+        qFatal("cannot remove HKEY_CURRENT_USER\\Software\\Halvorn: error %ld", long(removed));
+    if (!blocked)
+        return;
+    HKEY parent = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, parentPath, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                          &parent, nullptr)
+        != ERROR_SUCCESS)
+        qFatal("cannot create a volatile HKEY_CURRENT_USER\\Software\\Halvorn");
+    ::RegCloseKey(parent);
+}
+
+double processorTimeMs()
+{
+    FILETIME created, exited, kernel, user;
+    if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user))
+        qFatal("GetProcessTimes failed: error %lu", ::GetLastError());
+    // Both in units of 100 ns.
+    const auto ticks = [](const FILETIME &time) {
+        return double((std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) / 10000.0;
 }
