@@ -87,6 +87,8 @@ def windows(session, size):
         geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=session.env,
                                   capture_output=True, text=True, timeout=10).stdout
         fields = dict(line.split("=", 1) for line in geometry.split())
+        if "WIDTH" not in fields:
+            continue  # gone since the search
         if (int(fields["WIDTH"]), int(fields["HEIGHT"])) == size:
             found.append((int(fields["X"]), int(fields["Y"])))
     return found
@@ -106,8 +108,11 @@ def click(session, origin, place):
     session.x("xdotool", "mousemove", "0", "0")
 
 
-def keypad(session, text):
-    """Types on the keypad by keycode (NumLock is on); a line feed is keypad Enter."""
+def keypad(session, origin, text):
+    """Types on the keypad by keycode (NumLock is on) into the window at origin;
+    a line feed is keypad Enter. Without a window manager the X focus follows
+    the pointer, so the pointer rests on the window (on its status panel)."""
+    session.x("xdotool", "mousemove", str(origin[0] + 300), str(origin[1] + 60))
     session.x("xdotool", "key", "--delay", "60", *[str(session.keycode(KEYPAD[c])) for c in text])
 
 
@@ -164,13 +169,13 @@ def scenario(session):
     # The first test drew targets 0-4, this one 5-9.
     row = area(session, main, MAIN_TARGETS)
     for target in drawn[5:10]:
-        keypad(session, target + "\n")
+        keypad(session, main, target + "\n")
         time.sleep(0.15)
         assert red_pixels(area(session, main, MAIN_FLAG)) == 0, f"{target} was flagged"
     wait_for("a new row", lambda: area(session, main, MAIN_TARGETS) != row)
     shot(session, main, MAIN, "main-new-row")
 
-    keypad(session, drawn[10] + "9\n")  # one digit too many
+    keypad(session, main, drawn[10] + "9\n")  # one digit too many
     wait_for("the error flag", lambda: red_pixels(area(session, main, MAIN_FLAG)) > 200, timeout=2)
     shot(session, main, MAIN, "main-flag")
 
