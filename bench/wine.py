@@ -5,7 +5,7 @@ Both run one after the other, the order turning every round, in one private
 Xvfb and one Wine prefix whose wineserver stays up, as on a desktop where
 Wine already runs. Per program:
 
-  size        the exe's bytes, and its bytes once stripped of symbols
+  size        the exe's bytes (both are linked without symbol tables)
   start-up    from just before the exe is started to the mapping of its
               first window (Moravel: the chooser); the median of the runs
 
@@ -17,23 +17,25 @@ import os
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "display"))
 
 from harness import Session, wait_for  # noqa: E402
 from Xlib import X, display as xdisplay  # noqa: E402
+from Xlib.error import XError  # noqa: E402
 
 
 def mapped_top_levels(screen):
     """Wine's mapped top-level windows of a real size (Wine also maps 1x1 helpers)."""
     found = set()
     for window in screen.root.query_tree().children:
-        attributes = window.get_attributes()
-        if attributes.map_state != X.IsViewable:
+        try:
+            if window.get_attributes().map_state != X.IsViewable:
+                continue
+            geometry = window.get_geometry()
+        except XError:  # gone since the listing
             continue
-        geometry = window.get_geometry()
         if geometry.width >= 100 and geometry.height >= 50:
             found.add(window.id)
     return found
@@ -51,13 +53,6 @@ def start_up(session, screen, env, exe):
         process.kill()
         process.wait(timeout=30)
         wait_for(f"the windows of {exe} to go", lambda: not (mapped_top_levels(screen) - before), timeout=30)
-
-
-def stripped_size(exe):
-    with tempfile.TemporaryDirectory() as folder:
-        copy = os.path.join(folder, "stripped.exe")
-        subprocess.run(["x86_64-w64-mingw32-strip", "-o", copy, exe], check=True)
-        return os.path.getsize(copy)
 
 
 def main():
@@ -87,13 +82,10 @@ def main():
             subprocess.run(["wineserver", "-k"], env=env, timeout=60)
             server.wait(timeout=30)
 
-    floor = {"size": os.path.getsize(args.floor), "stripped": stripped_size(args.floor),
-             "start": statistics.median(times["floor"])}
-    moravel = {"size": os.path.getsize(args.moravel), "stripped": stripped_size(args.moravel),
-               "start": statistics.median(times["moravel"])}
+    floor = {"size": os.path.getsize(args.floor), "start": statistics.median(times["floor"])}
+    moravel = {"size": os.path.getsize(args.moravel), "start": statistics.median(times["moravel"])}
     print(f"{'':28}{'floor.exe':>14}{'moravel.exe':>14}{'ratio':>8}")
     for label, key, unit, scale in (("exe size", "size", "MB", 1 / 1e6),
-                                    ("exe size, stripped", "stripped", "MB", 1 / 1e6),
                                     (f"start-up, median of {args.runs}", "start", "ms", 1000)):
         print(f"{label:28}{floor[key] * scale:>11.1f} {unit}{moravel[key] * scale:>11.1f} {unit}"
               f"{moravel[key] / floor[key]:>7.2f}x")
