@@ -1,5 +1,6 @@
 #include "application.h"
 #include "fontrendering.h"
+#include "look.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -99,15 +100,13 @@ void InstallFontSubstitutes()
                              && FontRendering::SetForCarriedSans();
     QStringList sans{QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("DejaVu Sans")};
     if (sansCarried)
-        sans.prepend(QStringLiteral("Moravel Sans"));
+        sans.prepend(Look::CarriedSans);
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), sans);
 }
 
 QFont FormFont()
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    return font;
+    return Look::Face(Look::SansSerif, 11);
 }
 
 } // namespace Application

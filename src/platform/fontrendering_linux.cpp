@@ -29,3 +29,8 @@ bool FontRendering::SetForCarriedSans()
     return FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8 *>(CarriedSansRendering),
                                           FcFalse);
 }
+
+QFont::HintingPreference FontRendering::CarriedSansHinting()
+{
+    return QFont::PreferDefaultHinting; // the settings above hold it
+}

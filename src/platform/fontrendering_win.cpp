@@ -6,3 +6,11 @@ bool FontRendering::SetForCarriedSans()
 {
     return true;
 }
+
+// Drawn unhinted, as the face it was cut from is drawn on Linux: hinted by
+// Windows at the forms' small sizes its strokes break apart (软件 reads as 纹Ŋ).
+// Qt then draws it through DirectWrite.
+QFont::HintingPreference FontRendering::CarriedSansHinting()
+{
+    return QFont::PreferNoHinting;
+}

@@ -1,6 +1,8 @@
 #include "look.h"
+#include "fontrendering.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -81,6 +83,9 @@ QFont Face(const QString &family, int pixels, bool bold)
     QFont font(family);
     font.setPixelSize(pixels);
     font.setBold(bold);
+    const QFont::HintingPreference hinting = FontRendering::CarriedSansHinting();
+    if (hinting != QFont::PreferDefaultHinting && QFontInfo(font).family() == CarriedSans)
+        font.setHintingPreference(hinting);
     return font;
 }
 

@@ -15,6 +15,8 @@ namespace Look {
 // The designed faces; InstallFonts maps them onto the faces at hand.
 inline const QString SansSerif = QStringLiteral("MS Sans Serif");
 inline const QString Clerical = QStringLiteral("隶书");
+// The program's own cut of the ordinary face, standing in for SansSerif.
+inline const QString CarriedSans = QStringLiteral("Moravel Sans");
 
 // Colours that recur in the form descriptions.
 inline const QColor TitleStrip{242, 253, 251};
