@@ -1,7 +1,7 @@
 #include "fontrendering.h"
 
-// Windows draws every face, the program's own included, with the desktop's
-// one setting for text (ClearType or not): nothing to set.
+// Windows smooths every face, the program's own included, with the desktop's
+// one setting for text (ClearType or not): nothing to set for the face.
 bool FontRendering::SetForCarriedSans()
 {
     return true;
