@@ -132,6 +132,17 @@ def shot(session, origin, size, name):
     write_png(os.path.join(SHOTS, name + ".png"), area(session, origin, (0, 0) + size), *size)
 
 
+def open_and_close(session, main, button, name, size, close_at, picture):
+    """Opens a dialog with a button of the main window, takes its picture and
+    closes it with the button at close_at."""
+    click(session, main, MAIN_BUTTONS[button])
+    dialog = window(session, name, size)
+    time.sleep(0.5)  # painted
+    shot(session, dialog, size, picture)
+    click(session, dialog, close_at)
+    window(session, name, size, present=False)
+
+
 def targets(session, count):
     lines = wine(session, TARGETS_EXE, "1", str(count)).stdout.decode().split()
     assert len(lines) == count, lines
@@ -196,19 +207,8 @@ def scenario(session):
     click(session, chooser, CHOOSER_TEST)
     window(session, "mode chooser", CHOOSER, present=False)
 
-    click(session, main, MAIN_BUTTONS["关于"])
-    about = window(session, "About box", ABOUT)
-    time.sleep(0.5)
-    shot(session, about, ABOUT, "about")
-    click(session, about, ABOUT_OK)
-    window(session, "About box", ABOUT, present=False)
-
-    click(session, main, MAIN_BUTTONS["练习"])
-    timer = window(session, "time dialog", TIME)
-    time.sleep(0.5)
-    shot(session, timer, TIME, "time")
-    click(session, timer, TIME_CONFIRM)
-    window(session, "time dialog", TIME, present=False)
+    open_and_close(session, main, "关于", "About box", ABOUT, ABOUT_OK, "about")
+    open_and_close(session, main, "练习", "time dialog", TIME, TIME_CONFIRM, "time")
 
     click(session, main, MAIN_BUTTONS["退出"])
     wait_for("the program to end", lambda: program.poll() is not None, timeout=20)
