@@ -13,21 +13,51 @@ toolchain=$here/cmake/mingw-w64-x86_64.cmake
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
-# apt-get source needs a deb-src entry for the archive the binaries come from.
+# apt-get source needs a deb-src entry for the archive the binaries come from:
+# made from the machine's own entries, in whichever of APT's two formats it
+# keeps them, in a file of ours that says where it came from.
 if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
-  echo "windows-qt: adding deb-src entries for Debian's archive" >&2
-  sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-    "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/moravel-deb-src.sources >/dev/null
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    added=/etc/apt/sources.list.d/moravel-deb-src.sources
+    entries=$(sed -e 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources)
+  elif grep -qE '^deb ' /etc/apt/sources.list 2>/dev/null; then
+    added=/etc/apt/sources.list.d/moravel-deb-src.list
+    entries=$(sed -n -e 's/^deb /deb-src /p' /etc/apt/sources.list)
+  else
+    echo "windows-qt: Qt's source comes from Debian's archive, but this machine's APT knows no 'deb' entry" \
+      "(neither /etc/apt/sources.list.d/debian.sources nor /etc/apt/sources.list); add a deb-src line for" \
+      "the archive its Qt packages come from and run this again" >&2
+    exit 1
+  fi
+  echo "windows-qt: adding $added (deb-src entries for the archive the Qt packages come from)" \
+    "so that APT can fetch Qt's source; remove it when no longer wanted" >&2
+  printf '# Added by Moravel'"'"'s scripts/windows-qt.sh: Qt'"'"'s source for the Windows build.\n%s\n' "$entries" |
+    "${sudo_cmd[@]}" tee "$added" >/dev/null
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 fi
 
 qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev) # the host tools' version
+# Only what Moravel uses: Core, Gui, Widgets and Test, the windows and offscreen
+# platforms and the Windows styles. Everything else is turned off, chiefly the
+# direct2d platform (a second build of the whole windows platform plugin), the
+# graphics view and the widgets and dialogs no window of Moravel shows.
 configure_args=(
   -release -static -static-runtime -opensource -confirm-license -nomake examples -nomake tests
   -no-opengl -no-dbus -no-feature-sql -no-feature-network -no-feature-printsupport
   -no-feature-concurrent -no-feature-xml -no-feature-tabletevent
   -no-icu -no-glib -no-fontconfig -no-zstd -no-pkg-config -no-feature-system-zlib
-  -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre -qt-doubleconversion
+  -qt-zlib -qt-libpng -qt-freetype -qt-harfbuzz -qt-pcre -qt-doubleconversion
+  -no-feature-direct2d -no-feature-vulkan -no-feature-sessionmanager -no-feature-systemtrayicon
+  -no-feature-pdf -no-feature-movie -no-feature-gif -no-feature-jpeg
+  -no-feature-imageformat_ppm -no-feature-imageformat_xbm
+  -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
+  -no-feature-graphicsview -no-feature-mdiarea -no-feature-dockwidget -no-feature-calendarwidget
+  -no-feature-datetimeedit -no-feature-lcdnumber -no-feature-dial -no-feature-keysequenceedit
+  -no-feature-toolbox -no-feature-wizard -no-feature-fontdialog -no-feature-colordialog
+  -no-feature-filedialog -no-feature-fontcombobox -no-feature-progressdialog -no-feature-inputdialog
+  -no-feature-errormessage -no-feature-columnview -no-feature-undoview -no-feature-splashscreen
+  -no-feature-syntaxhighlighter -no-feature-textbrowser -no-feature-commandlinkbutton
+  -no-feature-datawidgetmapper -no-feature-tablewidget -no-feature-treewidget
 )
 key=$(printf '%s\n' "$qt_version" "${configure_args[@]}" | cat - "$toolchain" | sha256sum | cut -c1-12)
 prefix=$cache_root/qt6-mingw-static-${qt_version%%+*}-$key

@@ -27,7 +27,7 @@
 #include <QTranslator>
 #include <QtTest>
 
-class TestCarriedFaces : public QObject
+class TestCarriedFaces : public TestCase
 {
     Q_OBJECT
 

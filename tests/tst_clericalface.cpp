@@ -16,7 +16,7 @@
 #include <QRawFont>
 #include <QtTest>
 
-class TestClericalFace : public QObject
+class TestClericalFace : public TestCase
 {
     Q_OBJECT
 

@@ -1,6 +1,8 @@
 // Text-to-number conversions as the settings and the time dialog use them,
 // and the time of day of the wall clock.
 
+#include "testrun.h"
+
 #include "platform/convert.h"
 #include "platform/exception.h"
 
@@ -25,7 +27,7 @@ template <typename Convert> QString conversionError(Convert convert)
 
 } // namespace
 
-class TestConvert : public QObject
+class TestConvert : public TestCase
 {
     Q_OBJECT
 

@@ -10,9 +10,17 @@
 #include <QLabel>
 #include <QtTest>
 
-class TestEmblem : public QObject
+class TestEmblem : public TestCase
 {
     Q_OBJECT
+
+public:
+    static void initMain()
+    {
+        TestCase::initMain();
+        // Before the application exists: the scale of every screen.
+        qputenv("QT_SCALE_FACTOR", "2");
+    }
 
 private slots:
     void initTestCase();
@@ -54,13 +62,6 @@ void TestEmblem::emblemIsDrawnForTheScreensPixels()
     QVERIFY2(sharpEdges > 100, qPrintable(QString::number(sharpEdges)));
 }
 
-int main(int argc, char *argv[])
-{
-    // Before the application exists: the scale of every screen.
-    qputenv("QT_SCALE_FACTOR", "2");
-    QApplication app(argc, argv);
-    TestEmblem test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestEmblem)
 
 #include "tst_emblem.moc"

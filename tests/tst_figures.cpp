@@ -1,6 +1,8 @@
 // The arithmetic of the live statistics and the result rating: elapsed and
 // remaining time, speed, correct rate and the one-line rating.
 
+#include "testrun.h"
+
 #include "figures.h"
 #include "platform/clock.h"
 
@@ -8,7 +10,7 @@
 
 #include <limits>
 
-class TestFigures : public QObject
+class TestFigures : public TestCase
 {
     Q_OBJECT
 

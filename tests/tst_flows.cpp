@@ -51,7 +51,7 @@ QStringList resultLines()
 
 } // namespace
 
-class TestFlows : public QObject
+class TestFlows : public TestCase
 {
     Q_OBJECT
 

@@ -17,7 +17,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
-class TestExitOptions : public QObject
+class TestExitOptions : public TestCase
 {
     Q_OBJECT
 

@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
-class TestExitStartup : public QObject
+class TestExitStartup : public TestCase
 {
     Q_OBJECT
 

@@ -1,6 +1,8 @@
 // The target numbers: the raw generator, the rows drawn per number format,
 // how the formats share one sequence, and the text of a number.
 
+#include "testrun.h"
+
 #include "generator.h"
 
 #include <QLocale>
@@ -59,7 +61,7 @@ QString drawRow(int kind)
 
 } // namespace
 
-class TestGenerator : public QObject
+class TestGenerator : public TestCase
 {
     Q_OBJECT
 

@@ -12,7 +12,7 @@
 #include <new>
 #include <stdexcept>
 
-class TestGuard : public QObject
+class TestGuard : public TestCase
 {
     Q_OBJECT
 

@@ -42,7 +42,7 @@ void focus(QWidget *window, QWidget *box)
 
 } // namespace
 
-class TestInputMethod : public QObject
+class TestInputMethod : public TestCase
 {
     Q_OBJECT
 

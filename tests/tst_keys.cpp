@@ -1,11 +1,13 @@
 // The key codes the windows' key-down handlers see: only Return and keypad
 // Enter confirm, whatever other key Qt reports.
 
+#include "testrun.h"
+
 #include "platform/keys.h"
 
 #include <QtTest>
 
-class TestKeys : public QObject
+class TestKeys : public TestCase
 {
     Q_OBJECT
 

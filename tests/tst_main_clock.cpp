@@ -64,9 +64,25 @@ QString latinLettersOutside(const QString &text, const QSet<QChar> &allowed)
 
 } // namespace
 
-class TestClock : public QObject
+class TestClock : public TestCase
 {
     Q_OBJECT
+
+public:
+    static void initMain()
+    {
+        // Whether the clock fits depends on the system's faces, which under
+        // Wine only its own platform reaches (a static Qt's offscreen platform
+        // has none).
+#ifdef Q_OS_WIN
+        TestRun::isolate(TestRun::Platform::System);
+#else
+        TestRun::isolate();
+#endif
+        // A zone whose name is letters, so that a name left in the clock shows
+        // (under Wine CTest gives it: Wine reads it only as it starts).
+        qputenv("TZ", "Asia/Taipei");
+    }
 
 private slots:
     void initTestCase();

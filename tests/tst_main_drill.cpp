@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-class TestDrill : public QObject
+class TestDrill : public TestCase
 {
     Q_OBJECT
 

@@ -16,7 +16,7 @@
 
 #include <ctime>
 
-class TestEntry : public QObject
+class TestEntry : public TestCase
 {
     Q_OBJECT
 
@@ -83,9 +83,10 @@ void TestEntry::type(const QString &keys)
     }
 }
 
-// Must run first: the program's first row of format 1.
+// The first row of format 1 that the program draws after the seed.
 void TestEntry::firstRowOfTheProgram()
 {
+    SeedRand(1);
     startTest("1");
     QCOMPARE(targets().join(' '), QStringLiteral("49 4 86 44 12"));
 }

@@ -9,7 +9,7 @@
 
 #include <QtTest>
 
-class TestDelayQuit : public QObject
+class TestDelayQuit : public TestCase
 {
     Q_OBJECT
 

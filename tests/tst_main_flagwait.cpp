@@ -61,7 +61,7 @@ void postEnter()
 
 } // namespace
 
-class TestFlagWait : public QObject
+class TestFlagWait : public TestCase
 {
     Q_OBJECT
 

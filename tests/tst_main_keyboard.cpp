@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-class TestKeyboard : public QObject
+class TestKeyboard : public TestCase
 {
     Q_OBJECT
 

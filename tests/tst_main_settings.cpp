@@ -16,7 +16,7 @@
 #include <QThread>
 #include <QtTest>
 
-class TestSettings : public QObject
+class TestSettings : public TestCase
 {
     Q_OBJECT
 

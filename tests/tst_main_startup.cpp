@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-class TestStartup : public QObject
+class TestStartup : public TestCase
 {
     Q_OBJECT
 

@@ -24,7 +24,7 @@ const QString Simplified = QStringLiteral("确定");
 
 } // namespace
 
-class TestQtTexts : public QObject
+class TestQtTexts : public TestCase
 {
     Q_OBJECT
 

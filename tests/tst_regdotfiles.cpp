@@ -97,7 +97,7 @@ bool drillStart(QString *format)
 
 } // namespace
 
-class TestRegDotfiles : public QObject
+class TestRegDotfiles : public TestCase
 {
     Q_OBJECT
 

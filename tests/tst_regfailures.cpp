@@ -73,7 +73,7 @@ qint64 timedWrite(const std::string &name, const std::string &value)
 
 } // namespace
 
-class TestRegFailures : public QObject
+class TestRegFailures : public TestCase
 {
     Q_OBJECT
 

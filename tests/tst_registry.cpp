@@ -49,7 +49,7 @@ QStringList entriesOf(const QString &folder)
 
 } // namespace
 
-class TestRegistry : public QObject
+class TestRegistry : public TestCase
 {
     Q_OBJECT
 

@@ -2,6 +2,8 @@
 // by the Windows registry editor (UTF-16LE, byte-order mark, CRLF) read, and
 // keep their encoding and line ends when a value is written.
 
+#include "testrun.h"
+
 #include "platform/registry_notation.h"
 
 #include <QTest>
@@ -65,7 +67,7 @@ Value text(const QString &name, const QString &text)
 
 } // namespace
 
-class TestRegNotation : public QObject
+class TestRegNotation : public TestCase
 {
     Q_OBJECT
 

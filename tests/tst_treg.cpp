@@ -44,7 +44,7 @@ QByteArray currencyLine(std::int64_t tenThousandths)
 
 } // namespace
 
-class TestTReg : public QObject
+class TestTReg : public TestCase
 {
     Q_OBJECT
 

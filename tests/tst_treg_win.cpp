@@ -23,7 +23,11 @@ using platform::ValueType;
 namespace {
 
 const std::string KeyPath = SettingsKeyPath;
-const QString KeyName = QStringLiteral("HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel");
+// The options key as the reg tool, another process, must name it.
+QString keyName()
+{
+    return TestRun::currentUserKey() + QStringLiteral("\\Software\\Halvorn\\Moravel");
+}
 // A component longer than the registry allows (255 characters): no key of
 // that name can be made or opened, whatever the rights.
 const std::string UnopenablePath = "Software\\Halvorn\\" + std::string(300, 'x');
@@ -71,7 +75,7 @@ QString errorOf(const std::function<void()> &operation)
 
 } // namespace
 
-class TestTRegWin : public QObject
+class TestTRegWin : public TestCase
 {
     Q_OBJECT
 
@@ -144,7 +148,7 @@ void TestTRegWin::valuesAnotherProgramStoresAreRead()
     auto registry = openSettingsKey();
     QVERIFY(registry);
     QVERIFY(!registry->valueExists("tmTest"));
-    reg({"add", KeyName, "/v", "tmTest", "/t", regType, "/d", regData, "/f"});
+    reg({"add", keyName(), "/v", "tmTest", "/t", regType, "/d", regData, "/f"});
 
     // Seen at once by the handle that was open before the value came.
     QVERIFY(registry->valueExists("tmTest"));
@@ -191,7 +195,7 @@ void TestTRegWin::readValueKindsOverTheSystemsTypes()
     QFETCH(int, kind);
     QFETCH(QString, text);
 
-    reg({"add", KeyName, "/v", "v", "/t", regType, "/d", regData, "/f"});
+    reg({"add", keyName(), "/v", "v", "/t", regType, "/d", regData, "/f"});
     TReg settings = OpenSettings();
     QCOMPARE(settings.ReadValue("v", kind), text);
     // A missing value is the empty text whatever the kind.
@@ -211,11 +215,11 @@ void TestTRegWin::everyHandleAndProgramSeesEveryWrite()
     }
     outer.WriteValue("tmTest", "600");
     // Another program reads what was written, without anything being closed.
-    const QString query = reg({"query", KeyName});
+    const QString query = reg({"query", keyName()});
     for (const char *line : {"dataOT    REG_SZ    1", "isFirstUse    REG_SZ    false", "tmTest    REG_SZ    600"})
         QVERIFY2(query.contains(QLatin1String(line)), qPrintable(query));
     // And the other way round.
-    reg({"add", KeyName, "/v", "tmDelay", "/t", "REG_SZ", "/d", "250", "/f"});
+    reg({"add", keyName(), "/v", "tmDelay", "/t", "REG_SZ", "/d", "250", "/f"});
     QCOMPARE(outer.ReadValue("tmDelay", 0), "250");
 }
 

@@ -170,7 +170,7 @@ inline void checkHandCursorOverLinks(QWidget *top, const QString &panel, const Q
 // and how it was designed, e.g.
 //     TestTimeForm() : WindowTestCase({.title = "时间设置", .places = {{"client", "TfrmTime", QRect(...)}}}) {}
 //     QWidget *window() const override { return frmTime; }
-class WindowTestCase : public QObject
+class WindowTestCase : public TestCase
 {
     Q_OBJECT
 

@@ -5,6 +5,8 @@
 // a person or the program would. Qt Core only, so that the tests of the core
 // link the core alone. The window helpers are in testsupport.h.
 
+#include "testrun.h"
+
 #include "Korlib.h"
 #include "platform/exception.h"
 
@@ -56,11 +58,12 @@ public:
     QString where() const { return QStringLiteral("Software\\Halvorn\\Moravel"); }
 };
 
-// The options key of this test run, removed. No folder: the empty text.
+// The options key of this test run (in its own registry branch), removed.
+// No folder: the empty text.
 inline QString freshConfigHome()
 {
     removeOptionsKey();
-    return QString();
+    return TestRun::configHome();
 }
 
 // Replaces the options key with exactly the values these bytes (the notation
@@ -76,16 +79,15 @@ inline bool optionsStored()
     return optionsKeyExists();
 }
 #else
-// The folder that holds the options file of this test run, emptied.
+// The folder that holds the options file of this test run, emptied, and
+// named again by XDG_CONFIG_HOME (a test may have pointed it elsewhere).
 inline QString freshConfigHome()
 {
-    QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (home.isEmpty()) {
-        home = QDir::tempPath() + "/moravel-test-config";
-        qputenv("XDG_CONFIG_HOME", home.toUtf8());
-    }
+    const QString home = TestRun::configHome();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
     QDir(home).removeRecursively();
-    QDir().mkpath(home);
+    if (!QDir().mkpath(home))
+        qFatal("cannot make %s", qPrintable(home));
     return home;
 }
 
