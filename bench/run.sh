@@ -29,7 +29,7 @@ done
 cmake -S "$here" -B "$bench_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$bench_dir" -j"$jobs" >/dev/null
 if [ -z "${MORAVEL_PROGRAM:-}" ]; then
-  [ -f "$build_dir/CMakeCache.txt" ] || cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  [ -f "$build_dir/CMakeCache.txt" ] || cmake --preset default -S "$root" -B "$build_dir" >/dev/null
   cmake --build "$build_dir" -j"$jobs" --target moravel >/dev/null
 fi
 program=${MORAVEL_PROGRAM:-"$build_dir/src/moravel"}

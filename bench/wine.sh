@@ -13,12 +13,7 @@ bench_dir=$build_dir/bench
 moravel=$build_dir/src/moravel.exe
 [ -f "$moravel" ] || { echo "wine.sh: no $moravel: run scripts/windows.sh first" >&2; exit 1; }
 
-qt_prefix=$("$root/scripts/windows-qt.sh")
-cmake -S "$here" -B "$bench_dir" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
-  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$bench_dir" --target floor >/dev/null
+# The floor is a target of the Windows build itself (linked by the same Qt).
+cmake --build "$build_dir" --target floor >/dev/null
 
 exec /usr/bin/python3 "$here/wine.py" --prefix "$bench_dir/wineprefix" "$@" "$bench_dir/floor.exe" "$moravel"

@@ -7,12 +7,12 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${MORAVEL_BUILD_DIR:-"$here/build"}
 program=$build_dir/src/moravel
-setup_stamp=$build_dir/.setup-stamp # written by setup.sh: the checksum of the setup.sh that ran
+setup_stamp=$build_dir/.setup-stamp # written by setup.sh: the checksum of the setup.sh and package lists that ran
 build_stamp=$build_dir/.run-stamp   # touched here after each build of the program
 
 if [ -x "$program" ] && [ -f "$setup_stamp" ] &&
-  [ "$(sha256sum <"$here/scripts/setup.sh")" = "$(cat "$setup_stamp")" ]; then
-  # Set up with this setup.sh (its package list included) before.
+  [ "$(cat "$here/scripts/setup.sh" "$here/scripts/packages.sh" | sha256sum)" = "$(cat "$setup_stamp")" ]; then
+  # Set up with this setup.sh and these package lists before.
   if [ ! -f "$build_stamp" ] ||
     [ -n "$(find "$here/CMakeLists.txt" "$here/src" "$here/forms" "$here/resources" \
       -newer "$build_stamp" -print -quit)" ]; then

@@ -8,21 +8,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${MORAVEL_BUILD_DIR:-"$here/build"}
 
-packages=(
-  build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
-  libgl-dev libfontconfig-dev
-  fonts-wqy-zenhei fonts-arphic-ukai fonttools
-  qt6-translations-l10n
-  xvfb xauth xdotool x11-xserver-utils x11-xkb-utils locales
-  openbox qt6-gtk-platformtheme
-  python3 python3-pyatspi python3-xlib python3-pil at-spi2-core dbus-x11
-  appstream desktop-file-utils dpkg-dev file lintian
-  ibus ibus-libpinyin libglib2.0-bin
-  clang-14 libclang-rt-14-dev valgrind
-)
-
-"$here/scripts/install-packages.sh" setup "${packages[@]}"
+source "$here/scripts/packages.sh"
+"$here/scripts/install-packages.sh" setup "${linux_packages[@]}"
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
@@ -47,12 +34,13 @@ if ((${#to_generate[@]})); then
   "${sudo_cmd[@]}" locale-gen
 fi
 
-cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+cmake --preset default -S "$here" -B "$build_dir" >/dev/null
 if (($#)); then
   cmake --build "$build_dir" -j"$(nproc)" --target "$@"
 else
   cmake --build "$build_dir" -j"$(nproc)"
 fi
 
-# scripts/run.sh runs this script again only when it has changed since.
-sha256sum <"$here/scripts/setup.sh" >"$build_dir/.setup-stamp"
+# scripts/run.sh runs this script again only when it or the package lists
+# have changed since.
+cat "$here/scripts/setup.sh" "$here/scripts/packages.sh" | sha256sum >"$build_dir/.setup-stamp"

@@ -3,6 +3,10 @@
 # tests on Qt's offscreen platform, the real-display tests under Xvfb; then the
 # same tests built with clang, AddressSanitizer and UndefinedBehaviorSanitizer
 # (in build-asan), with a one-minute run of the settings file's fuzz target.
+#
+# Arguments are CTest's and choose tests, e.g. `scripts/test.sh -R tst_main_entry`:
+# then only the plain build runs them, and the sanitizer build is left alone
+# unless MORAVEL_SANITIZE_TOO=1 asks for it as well.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
@@ -10,10 +14,13 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 status=0
 (cd "${MORAVEL_BUILD_DIR:-$here/build}" && ctest --output-on-failure --timeout 300 "$@") || status=$?
 
+if (($#)) && [ "${MORAVEL_SANITIZE_TOO:-0}" != 1 ]; then
+  echo "test: the sanitizer build was skipped (tests were chosen); MORAVEL_SANITIZE_TOO=1 runs them there too"
+  exit $status
+fi
 asan_dir=${MORAVEL_ASAN_BUILD_DIR:-"$here/build-asan"}
-cmake -S "$here" -B "$asan_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DMORAVEL_SANITIZE=ON \
-  -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+cmake --preset asan -S "$here" -B "$asan_dir" >/dev/null
 cmake --build "$asan_dir" -j"$(nproc)"
-# The real-display and packaging tests add nothing under the sanitizers.
-(cd "$asan_dir" && ctest --output-on-failure --timeout 300 -LE 'display|packaging' "$@") || status=$?
+# The real-display, packaging and by-hand tests add nothing under the sanitizers.
+(cd "$asan_dir" && ctest --output-on-failure --timeout 300 -LE 'display|packaging|by_hand' "$@") || status=$?
 exit $status

@@ -10,6 +10,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cache_root=${MORAVEL_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/moravel-windows}
 toolchain=$here/cmake/mingw-w64-x86_64.cmake
 
+source "$here/scripts/packages.sh"
+"$here/scripts/install-packages.sh" windows-qt "${windows_qt_packages[@]}" >&2
+
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 

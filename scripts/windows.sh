@@ -11,18 +11,17 @@
 #
 # The build-time tools (rendering the pictures, listing the clock's
 # characters) run on this machine: they come from the Linux build in build/,
-# which scripts/setup.sh makes or brings up to date first.
+# where scripts/setup.sh builds those two (and nothing else it need not).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${MORAVEL_WINDOWS_BUILD_DIR:-"$here/build-windows"}
 host_build=${MORAVEL_BUILD_DIR:-"$here/build"}
 
-packages=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 wine ninja-build
-          qt6-translations-l10n xvfb xauth xdotool x11-xserver-utils python3 python3-xlib python3-pil dpkg-dev)
-"$here/scripts/install-packages.sh" windows "${packages[@]}"
+source "$here/scripts/packages.sh"
+"$here/scripts/install-packages.sh" windows "${windows_packages[@]}"
 
-# The Linux build and its packages (the host's Qt among them).
-MORAVEL_BUILD_DIR=$host_build "$here/scripts/setup.sh"
+# The Linux build's two build-time tools (the host's Qt among its packages).
+MORAVEL_BUILD_DIR=$host_build "$here/scripts/setup.sh" moravel_render_svg moravel_clock_characters
 
 # The registry backend needs no Qt: its test runs first, in a scratch prefix
 # of its own, and answers in a minute what the rest answers after Qt's build.
@@ -33,17 +32,19 @@ cmake -S "$here/tests/windows/registry" -B "$registry_dir" -G Ninja \
 cmake --build "$registry_dir"
 ctest --test-dir "$registry_dir" --output-on-failure
 
-qt_prefix=$("$here/scripts/windows-qt.sh")
+export MORAVEL_WINDOWS_QT
+MORAVEL_WINDOWS_QT=$("$here/scripts/windows-qt.sh")
 
-if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S "$here" -B "$build_dir" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" \
-    -DMORAVEL_HOST_BUILD="$host_build" >/dev/null
+# A build folder made with another Qt (its cache key changed) would keep
+# that one: CMake never changes the toolchain of a configured folder.
+toolchain=$MORAVEL_WINDOWS_QT/lib/cmake/Qt6/qt.toolchain.cmake
+if [ -f "$build_dir/CMakeCache.txt" ] &&
+  ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$build_dir/CMakeCache.txt" &&
+  ! grep -qxF "CMAKE_TOOLCHAIN_FILE:UNINITIALIZED=$toolchain" "$build_dir/CMakeCache.txt"; then
+  echo "windows: $build_dir was configured with another Qt; configuring it afresh for $MORAVEL_WINDOWS_QT"
+  rm -rf "$build_dir/CMakeCache.txt" "$build_dir/CMakeFiles"
 fi
+cmake --preset windows -S "$here" -B "$build_dir" -DMORAVEL_HOST_BUILD="$host_build" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"
 
 # Wine draws on an X display even for the offscreen tests' message loop.
