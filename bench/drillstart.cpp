@@ -9,7 +9,7 @@
 
 #include "Korlib.h"
 #include "mainForm.h"
-#include "platform/exception.h"
+#include "exception.h"
 #include "startup.h"
 
 #include <QApplication>

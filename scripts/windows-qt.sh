@@ -43,7 +43,8 @@ qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev) # the host tools' versi
 # Only what Moravel uses: Core, Gui, Widgets and Test, the windows and offscreen
 # platforms and the Windows styles. Everything else is turned off, chiefly the
 # direct2d platform (a second build of the whole windows platform plugin), the
-# graphics view and the widgets and dialogs no window of Moravel shows.
+# graphics view and the widgets and dialogs no window of Moravel shows. (The
+# input dialog stays: the windowsvista style's precompiled header names it.)
 configure_args=(
   -release -static -static-runtime -opensource -confirm-license -nomake examples -nomake tests
   -no-opengl -no-dbus -no-feature-sql -no-feature-network -no-feature-printsupport
@@ -57,7 +58,7 @@ configure_args=(
   -no-feature-graphicsview -no-feature-mdiarea -no-feature-dockwidget -no-feature-calendarwidget
   -no-feature-datetimeedit -no-feature-lcdnumber -no-feature-dial -no-feature-keysequenceedit
   -no-feature-toolbox -no-feature-wizard -no-feature-fontdialog -no-feature-colordialog
-  -no-feature-filedialog -no-feature-fontcombobox -no-feature-progressdialog -no-feature-inputdialog
+  -no-feature-filedialog -no-feature-fontcombobox -no-feature-progressdialog
   -no-feature-errormessage -no-feature-columnview -no-feature-undoview -no-feature-splashscreen
   -no-feature-syntaxhighlighter -no-feature-textbrowser -no-feature-commandlinkbutton
   -no-feature-datawidgetmapper -no-feature-tablewidget -no-feature-treewidget

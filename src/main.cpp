@@ -6,8 +6,8 @@
 #include "config.h"
 #include "generator.h"
 #include "mainForm.h"
-#include "platform/application.h"
-#include "platform/commandline.h"
+#include "application.h"
+#include "commandline.h"
 #include "startup.h"
 
 #include <QApplication>

@@ -22,8 +22,8 @@
 // Exit code 1 and the error's message on stderr when a write fails.
 
 #include "Korlib.h"
-#include "platform/exception.h"
-#include "platform/registry.h"
+#include "exception.h"
+#include "registry.h"
 
 #include <QCoreApplication>
 #include <QFile>

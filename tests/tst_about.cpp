@@ -5,7 +5,7 @@
 
 #include "About.h"
 #include "mainForm.h"
-#include "platform/application.h"
+#include "application.h"
 
 #include <QLabel>
 #include <QScreen>

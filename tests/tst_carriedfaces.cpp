@@ -9,8 +9,8 @@
 #include "decisionForm.h"
 #include "mainForm.h"
 #include "otForm.h"
-#include "platform/application.h"
-#include "platform/look.h"
+#include "application.h"
+#include "look.h"
 #include "resultForm.h"
 #include "timeForm.h"
 

@@ -8,9 +8,9 @@
 #include "decisionForm.h"
 #include "generator.h"
 #include "mainForm.h"
-#include "platform/application.h"
-#include "platform/convert.h"
-#include "platform/look.h"
+#include "application.h"
+#include "convert.h"
+#include "look.h"
 
 #include <QLabel>
 #include <QRawFont>

@@ -3,8 +3,8 @@
 
 #include "testrun.h"
 
-#include "platform/convert.h"
-#include "platform/exception.h"
+#include "convert.h"
+#include "exception.h"
 
 #include <QTest>
 

@@ -5,7 +5,7 @@
 
 #include "decisionForm.h"
 #include "mainForm.h"
-#include "platform/application.h"
+#include "application.h"
 
 #include <QRadioButton>
 #include <QtTest>

@@ -4,7 +4,7 @@
 #include "testrun.h"
 
 #include "figures.h"
-#include "platform/clock.h"
+#include "clock.h"
 
 #include <QTest>
 

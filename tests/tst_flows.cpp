@@ -11,8 +11,8 @@
 #include "generator.h"
 #include "mainForm.h"
 #include "otForm.h"
-#include "platform/application.h"
-#include "platform/clock.h"
+#include "application.h"
+#include "clock.h"
 #include "resultForm.h"
 #include "timeForm.h"
 

@@ -9,8 +9,8 @@
 #include "decisionForm.h"
 #include "mainForm.h"
 #include "otForm.h"
-#include "platform/application.h"
-#include "platform/clock.h"
+#include "application.h"
+#include "clock.h"
 
 #include <QLineEdit>
 #include <QPushButton>

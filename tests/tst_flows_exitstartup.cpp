@@ -6,7 +6,7 @@
 
 #include "decisionForm.h"
 #include "mainForm.h"
-#include "platform/application.h"
+#include "application.h"
 #include "timeForm.h"
 
 #include <QRadioButton>

@@ -3,8 +3,8 @@
 
 #include "testsupport.h"
 
-#include "platform/application.h"
-#include "platform/exception.h"
+#include "application.h"
+#include "exception.h"
 
 #include <QtTest>
 

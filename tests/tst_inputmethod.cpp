@@ -7,7 +7,7 @@
 #include "testsupport.h"
 
 #include "otForm.h"
-#include "platform/application.h"
+#include "application.h"
 #include "timeForm.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 
 #include "testrun.h"
 
-#include "platform/keys.h"
+#include "keys.h"
 
 #include <QtTest>
 

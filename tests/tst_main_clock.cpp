@@ -5,9 +5,9 @@
 #include "testsupport.h"
 
 #include "mainForm.h"
-#include "platform/application.h"
-#include "platform/clock.h"
-#include "platform/convert.h"
+#include "application.h"
+#include "clock.h"
+#include "convert.h"
 
 #include <QDateTime>
 #include <QFontMetrics>

@@ -5,7 +5,7 @@
 
 #include "generator.h"
 #include "mainForm.h"
-#include "platform/clock.h"
+#include "clock.h"
 #include "resultForm.h"
 
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include "decisionForm.h"
 #include "generator.h"
 #include "mainForm.h"
-#include "platform/clock.h"
+#include "clock.h"
 #include "resultForm.h"
 
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "testsupport.h"
 
 #include "Korlib.h"
-#include "platform/application.h"
-#include "platform/clock.h"
+#include "application.h"
+#include "clock.h"
 
 #include <QtTest>
 

@@ -13,7 +13,7 @@
 #include "decisionForm.h"
 #include "generator.h"
 #include "mainForm.h"
-#include "platform/clock.h"
+#include "clock.h"
 
 #include <QKeyEvent>
 #include <QLabel>

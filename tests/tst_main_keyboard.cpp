@@ -8,7 +8,7 @@
 #include "decisionForm.h"
 #include "generator.h"
 #include "mainForm.h"
-#include "platform/clock.h"
+#include "clock.h"
 #include "timeForm.h"
 
 #include <QComboBox>

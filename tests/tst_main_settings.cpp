@@ -6,8 +6,8 @@
 #include "generator.h"
 #include "mainForm.h"
 #include "otForm.h"
-#include "platform/clock.h"
-#include "platform/exception.h"
+#include "clock.h"
+#include "exception.h"
 
 #include <QLabel>
 #include <QLineEdit>

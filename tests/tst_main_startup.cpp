@@ -7,7 +7,7 @@
 #include "generator.h"
 #include "mainForm.h"
 #include "otForm.h"
-#include "platform/application.h"
+#include "application.h"
 #include "resultForm.h"
 #include "timeForm.h"
 

@@ -8,7 +8,7 @@
 #include "decisionForm.h"
 #include "mainForm.h"
 #include "otForm.h"
-#include "platform/application.h"
+#include "application.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -4,7 +4,7 @@
 
 #include "testsupport.h"
 
-#include "platform/application.h"
+#include "application.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -5,8 +5,8 @@
 #include "coresupport.h"
 
 #include "Korlib.h"
-#include "platform/exception.h"
-#include "platform/registry.h"
+#include "exception.h"
+#include "registry.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 #include "coresupport.h"
 
 #include "Korlib.h"
-#include "platform/exception.h"
-#include "platform/registry.h"
+#include "exception.h"
+#include "registry.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -4,7 +4,7 @@
 
 #include "testrun.h"
 
-#include "platform/registry_notation.h"
+#include "registry_notation.h"
 
 #include <QTest>
 

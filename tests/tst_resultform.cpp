@@ -4,7 +4,7 @@
 #include "windowchecks.h"
 
 #include "mainForm.h"
-#include "platform/application.h"
+#include "application.h"
 #include "resultForm.h"
 
 #include <QLabel>

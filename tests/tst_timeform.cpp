@@ -5,7 +5,7 @@
 
 #include "Korlib.h"
 #include "mainForm.h"
-#include "platform/application.h"
+#include "application.h"
 #include "timeForm.h"
 
 #include <QComboBox>

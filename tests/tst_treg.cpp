@@ -4,8 +4,8 @@
 #include "coresupport.h"
 
 #include "Korlib.h"
-#include "platform/convert.h"
-#include "platform/exception.h"
+#include "convert.h"
+#include "exception.h"
 
 #include <QtTest>
 

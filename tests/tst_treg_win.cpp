@@ -8,9 +8,9 @@
 #include "coresupport.h"
 
 #include "Korlib.h"
-#include "platform/exception.h"
-#include "platform/registry.h"
-#include "platform/registry_notation.h"
+#include "exception.h"
+#include "registry.h"
+#include "registry_notation.h"
 
 #include <QProcess>
 #include <QtTest>

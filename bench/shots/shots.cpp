@@ -9,7 +9,7 @@
 #include "decisionForm.h"
 #include "mainForm.h"
 #include "otForm.h"
-#include "platform/application.h"
+#include "application.h"
 #include "resultForm.h"
 #include "startup.h"
 #include "timeForm.h"

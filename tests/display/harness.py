@@ -476,7 +476,7 @@ class Moravel:
 
 
 # The options key and its first-use values, as the program declares them.
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "settings.json"),
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "core", "settings.json"),
           encoding="utf-8") as _f:
     _SETTINGS = json.load(_f)
 OPTIONS_KEY = _SETTINGS["key"]

@@ -11,11 +11,11 @@
 //   - a name with a control character is refused and the file stays.
 // The sanitizers it is built with catch crashes and undefined behaviour.
 
-#include "platform/exception.h"
-#include "platform/littleendian.h"
-#include "platform/registry.h"
-#include "platform/registry_notation.h"
+#include "exception.h"
+#include "registry.h"
+#include "registry_notation.h"
 
+#include <QtEndian>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -83,7 +83,7 @@ QByteArray write(platform::Registry &registry, const Write &w)
         std::memcpy(&number, w.value.data(), std::min<std::size_t>(4, w.value.size()));
         registry.writeInteger(w.name, number);
         QByteArray data(4, '\0');
-        platform::storeLittleEndian(std::uint32_t(number), data.data(), 4);
+        qToLittleEndian(number, data.data());
         return data;
     }
     if (w.kind == 'b') {

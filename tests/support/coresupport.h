@@ -8,7 +8,7 @@
 #include "testrun.h"
 
 #include "Korlib.h"
-#include "platform/exception.h"
+#include "exception.h"
 
 #include <QDir>
 #include <QFile>

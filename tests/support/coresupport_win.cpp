@@ -4,7 +4,7 @@
 // time. Apart from the tests' own files so that no test that includes
 // <windows.h> meets the program's own GetTickCount.
 
-#include "platform/registry_notation.h"
+#include "registry_notation.h"
 
 #include <QByteArray>
 #include <QString>

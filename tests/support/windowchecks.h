@@ -10,7 +10,7 @@
 
 #include "config.h"
 #include "mainForm.h"
-#include "platform/application.h"
+#include "application.h"
 #include "startup.h"
 
 #include <QAccessible>

@@ -10,8 +10,8 @@
 // Free of Qt like the backend, so that it runs before a Qt for Windows is
 // built; each case is a row of a table, and a failed check names its row.
 
-#include "platform/exception.h"
-#include "platform/registry.h"
+#include "exception.h"
+#include "registry.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

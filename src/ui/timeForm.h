@@ -5,8 +5,8 @@
 // run of the program; the exercise start reads `seconds` however the dialog
 // was closed.
 
-#include "platform/form.h"
-#include "platform/formpointer.h"
+#include "form.h"
+#include "formpointer.h"
 
 #include <cstdint>
 #include <memory>

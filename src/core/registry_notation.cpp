@@ -1,7 +1,7 @@
 #include "registry_notation.h"
 
-#include "littleendian.h"
 
+#include <QtEndian>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -92,7 +92,7 @@ QByteArray stringData(const QString &text)
 {
     QByteArray data((text.size() + 1) * 2, '\0');
     for (qsizetype i = 0; i < text.size(); ++i)
-        storeLittleEndian(text[i].unicode(), data.data() + 2 * i, 2);
+        qToLittleEndian(text[i].unicode(), data.data() + 2 * i);
     return data;
 }
 
@@ -100,7 +100,7 @@ QString textOfStringData(const QByteArray &data)
 {
     QString text;
     for (qsizetype i = 0; i + 1 < data.size(); i += 2) {
-        const auto unit = char16_t(loadLittleEndian(data.constData() + i, 2));
+        const auto unit = qFromLittleEndian<char16_t>(data.constData() + i);
         if (unit == 0)
             break;
         text += QChar(unit);
@@ -239,7 +239,7 @@ private:
                 error(QStringLiteral("无效的 dword 数据 \"%1\"").arg(digits));
             value.type = DwordType;
             value.data = QByteArray(4, '\0');
-            storeLittleEndian(digits.toUInt(nullptr, 16), value.data.data(), 4);
+            qToLittleEndian(digits.toUInt(nullptr, 16), value.data.data());
         } else if (rest.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
             const qsizetype colon = rest.indexOf(u':');
             if (colon < 0)
@@ -396,7 +396,7 @@ QList<QByteArray> valueLines(const Value &value)
         return {head + '"' + escaped(textOfStringData(value.data)) + '"'};
     if (value.type == DwordType && value.data.size() == 4)
         return {head + "dword:"
-                + QByteArray::number(loadLittleEndian(value.data.constData(), 4), 16).rightJustified(8, '0')};
+                + QByteArray::number(qFromLittleEndian<quint32>(value.data.constData()), 16).rightJustified(8, '0')};
 
     QList<QByteArray> lines;
     QByteArray line =

@@ -1,10 +1,10 @@
 #include "Korlib.h"
 
-#include "platform/clock.h"
-#include "platform/convert.h"
-#include "platform/exception.h"
-#include "platform/littleendian.h"
+#include "clock.h"
+#include "convert.h"
+#include "exception.h"
 
+#include <QtEndian>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTime>
@@ -23,7 +23,7 @@ namespace {
 // double, date-time and currency reads expect them.
 std::uint64_t bitsOf(const std::vector<std::uint8_t> &bytes)
 {
-    return platform::loadLittleEndian(bytes.data(), bytes.size());
+    return qFromLittleEndian<std::uint64_t>(bytes.data());
 }
 
 // General form with up to 15 significant digits: plain decimal from 0.00001 up

@@ -1,25 +1,11 @@
 #pragma once
 
-// Moravel drills touch typing on the numeric keypad. The program is put
-// together from these units:
-//   mainForm      the main window (this file): start-up flow, drill state and
-//                 timing, target rows, entry checking, live statistics and
-//                 loading the options;
-//   startup       making the windows, the start-up chooser ahead of the main
-//                 window, and destroying them at the end;
-//   decisionForm  the mode chooser (exercise, test or exit);
-//   otForm        the options dialog;  timeForm  the exercise length dialog;
-//   resultForm    the result window and rating;  About  the About box;
-//                 each window's unit holds its global pointer (frmOtSet, ...);
-//   Korlib        the settings key wrapper TReg and the error-flag wait Delay;
-//   generator, figures  the widget-free arithmetic behind the targets and
-//                 the statistics;
-//   platform/     clocks, conversions, key codes, the registry file, links,
-//                 the application's error box and the alert role for
-//                 assistive technology.
+// The main window: the start-up flow, drill state and timing, target rows,
+// entry checking, live statistics and loading the options. The README's
+// Layout maps every unit of the program.
 
-#include "platform/convert.h"
-#include "platform/formpointer.h"
+#include "convert.h"
+#include "formpointer.h"
 
 #include <QLocale>
 #include <QTimer>

@@ -5,8 +5,8 @@
 // lets the user pick the next drill in a fresh mode chooser. Loading goes the
 // other way: every drill start shows the stored values here.
 
-#include "platform/form.h"
-#include "platform/formpointer.h"
+#include "form.h"
+#include "formpointer.h"
 #include <QString>
 
 #include <memory>

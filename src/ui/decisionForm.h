@@ -6,8 +6,8 @@
 // window closes; the caller then calls frmMain->RunChosenMode(). Exit asks
 // the application to end.
 
-#include "platform/form.h"
-#include "platform/formpointer.h"
+#include "form.h"
+#include "formpointer.h"
 
 #include <memory>
 

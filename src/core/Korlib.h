@@ -3,7 +3,7 @@
 // Small services shared by the windows: the settings key wrapper and the
 // event-handling wait behind the error flag.
 
-#include "platform/registry.h"
+#include "registry.h"
 #include "settings.h"
 
 #include <QList>

@@ -4,8 +4,8 @@
 // that has just ended, its configured length, and a one-line rating. The
 // figures are the ones the live statistics last stored in frmMain.
 
-#include "platform/form.h"
-#include "platform/formpointer.h"
+#include "form.h"
+#include "formpointer.h"
 
 #include <memory>
 

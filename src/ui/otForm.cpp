@@ -3,9 +3,9 @@
 #include "Korlib.h"
 #include "decisionForm.h"
 #include "mainForm.h"
-#include "platform/application.h"
-#include "platform/look.h"
-#include "platform/placement.h"
+#include "application.h"
+#include "look.h"
+#include "placement.h"
 #include "ui_otForm.h"
 
 #include <QPushButton>

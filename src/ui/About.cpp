@@ -2,10 +2,10 @@
 
 #include "config.h"
 #include "mainForm.h"
-#include "platform/application.h"
-#include "platform/look.h"
-#include "platform/placement.h"
-#include "platform/shell.h"
+#include "application.h"
+#include "look.h"
+#include "placement.h"
+#include "shell.h"
 #include "ui_About.h"
 
 #include <QImage>

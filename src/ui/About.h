@@ -4,8 +4,8 @@
 // links (which behave as in the mode chooser). Centred on the screen the
 // first time; later showings open where the box last was.
 
-#include "platform/form.h"
-#include "platform/formpointer.h"
+#include "form.h"
+#include "formpointer.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 #include "timeForm.h"
 
 #include "mainForm.h"
-#include "platform/application.h"
-#include "platform/convert.h"
-#include "platform/keys.h"
-#include "platform/look.h"
-#include "platform/placement.h"
+#include "application.h"
+#include "convert.h"
+#include "keys.h"
+#include "look.h"
+#include "placement.h"
 #include "ui_timeForm.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "generator.h"
 
-#include "platform/convert.h"
+#include "convert.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The one failure type of the program. Handlers let it escape to the
-// application's guard (platform/application.h), which shows its message.
+// application's guard (platform/application.h in ui/), which shows its message.
 // Free of Qt so that the registry layer can use it on any backend.
 
 #include <stdexcept>

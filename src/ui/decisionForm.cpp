@@ -1,10 +1,10 @@
 #include "decisionForm.h"
 
 #include "mainForm.h"
-#include "platform/application.h"
-#include "platform/look.h"
-#include "platform/placement.h"
-#include "platform/shell.h"
+#include "application.h"
+#include "look.h"
+#include "placement.h"
+#include "shell.h"
 #include "ui_decisionForm.h"
 
 #include <QLabel>

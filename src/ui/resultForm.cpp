@@ -2,9 +2,9 @@
 
 #include "figures.h"
 #include "mainForm.h"
-#include "platform/application.h"
-#include "platform/look.h"
-#include "platform/placement.h"
+#include "application.h"
+#include "look.h"
+#include "placement.h"
 #include "ui_resultForm.h"
 
 FormPointer<TfrmResult> frmResult([] { return new TfrmResult(frmMain); });

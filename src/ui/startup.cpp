@@ -2,7 +2,7 @@
 
 #include "decisionForm.h"
 #include "mainForm.h"
-#include "platform/application.h"
+#include "application.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -41,8 +41,8 @@
 #include "registry.h"
 #include "registry_notation.h"
 
-#include "littleendian.h"
 
+#include <QtEndian>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -627,7 +627,7 @@ public:
         const notation::Value &value = existing(*doc, name);
         if (value.type != DwordType || value.data.size() != 4)
             wrongType(name);
-        return std::int32_t(std::uint32_t(loadLittleEndian(value.data.constData(), 4)));
+        return qFromLittleEndian<std::int32_t>(value.data.constData());
     }
 
     std::vector<std::uint8_t> readBinary(const std::string &name, std::size_t size) override
@@ -654,7 +654,7 @@ public:
     void writeInteger(const std::string &name, std::int32_t value) override
     {
         QByteArray data(4, '\0');
-        storeLittleEndian(std::uint32_t(value), data.data(), 4);
+        qToLittleEndian(value, data.data());
         write(name, DwordType, data);
     }
 
