@@ -4,8 +4,8 @@
 #include "windowchecks.h"
 
 #include "About.h"
-#include "mainForm.h"
 #include "application.h"
+#include "mainForm.h"
 
 #include <QLabel>
 #include <QScreen>

@@ -6,11 +6,11 @@
 #include "testsupport.h"
 
 #include "About.h"
+#include "application.h"
 #include "decisionForm.h"
+#include "look.h"
 #include "mainForm.h"
 #include "otForm.h"
-#include "application.h"
-#include "look.h"
 #include "resultForm.h"
 #include "timeForm.h"
 

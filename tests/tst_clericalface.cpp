@@ -5,12 +5,12 @@
 
 #include "testsupport.h"
 
-#include "decisionForm.h"
-#include "generator.h"
-#include "mainForm.h"
 #include "application.h"
 #include "convert.h"
+#include "decisionForm.h"
+#include "generator.h"
 #include "look.h"
+#include "mainForm.h"
 
 #include <QLabel>
 #include <QRawFont>

@@ -3,9 +3,9 @@
 
 #include "windowchecks.h"
 
+#include "application.h"
 #include "decisionForm.h"
 #include "mainForm.h"
-#include "application.h"
 
 #include <QRadioButton>
 #include <QtTest>

@@ -3,8 +3,8 @@
 
 #include "testrun.h"
 
-#include "figures.h"
 #include "clock.h"
+#include "figures.h"
 
 #include <QTest>
 

@@ -7,12 +7,12 @@
 
 #include "About.h"
 #include "Korlib.h"
+#include "application.h"
+#include "clock.h"
 #include "decisionForm.h"
 #include "generator.h"
 #include "mainForm.h"
 #include "otForm.h"
-#include "application.h"
-#include "clock.h"
 #include "resultForm.h"
 #include "timeForm.h"
 

@@ -6,11 +6,11 @@
 #include "testsupport.h"
 
 #include "Korlib.h"
+#include "application.h"
+#include "clock.h"
 #include "decisionForm.h"
 #include "mainForm.h"
 #include "otForm.h"
-#include "application.h"
-#include "clock.h"
 
 #include <QLineEdit>
 #include <QPushButton>

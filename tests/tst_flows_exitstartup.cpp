@@ -4,9 +4,9 @@
 
 #include "testsupport.h"
 
+#include "application.h"
 #include "decisionForm.h"
 #include "mainForm.h"
-#include "application.h"
 #include "timeForm.h"
 
 #include <QRadioButton>

@@ -6,8 +6,8 @@
 
 #include "testsupport.h"
 
-#include "otForm.h"
 #include "application.h"
+#include "otForm.h"
 #include "timeForm.h"
 
 #include <QComboBox>

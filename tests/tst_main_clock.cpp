@@ -4,10 +4,10 @@
 
 #include "testsupport.h"
 
-#include "mainForm.h"
 #include "application.h"
 #include "clock.h"
 #include "convert.h"
+#include "mainForm.h"
 
 #include <QDateTime>
 #include <QFontMetrics>

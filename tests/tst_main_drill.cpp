@@ -3,9 +3,9 @@
 
 #include "testsupport.h"
 
+#include "clock.h"
 #include "generator.h"
 #include "mainForm.h"
-#include "clock.h"
 #include "resultForm.h"
 
 #include <QLabel>

@@ -10,10 +10,10 @@
 #include "testsupport.h"
 
 #include "Korlib.h"
+#include "clock.h"
 #include "decisionForm.h"
 #include "generator.h"
 #include "mainForm.h"
-#include "clock.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -5,10 +5,10 @@
 
 #include "testsupport.h"
 
+#include "clock.h"
 #include "decisionForm.h"
 #include "generator.h"
 #include "mainForm.h"
-#include "clock.h"
 #include "timeForm.h"
 
 #include <QComboBox>

@@ -3,11 +3,11 @@
 
 #include "testsupport.h"
 
+#include "clock.h"
+#include "exception.h"
 #include "generator.h"
 #include "mainForm.h"
 #include "otForm.h"
-#include "clock.h"
-#include "exception.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -3,11 +3,11 @@
 #include "testsupport.h"
 
 #include "About.h"
+#include "application.h"
 #include "decisionForm.h"
 #include "generator.h"
 #include "mainForm.h"
 #include "otForm.h"
-#include "application.h"
 #include "resultForm.h"
 #include "timeForm.h"
 

@@ -5,10 +5,10 @@
 #include "windowchecks.h"
 
 #include "Korlib.h"
+#include "application.h"
 #include "decisionForm.h"
 #include "mainForm.h"
 #include "otForm.h"
-#include "application.h"
 
 #include <QLineEdit>
 #include <QPushButton>

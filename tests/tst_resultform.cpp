@@ -3,8 +3,8 @@
 
 #include "windowchecks.h"
 
-#include "mainForm.h"
 #include "application.h"
+#include "mainForm.h"
 #include "resultForm.h"
 
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "windowchecks.h"
 
 #include "Korlib.h"
-#include "mainForm.h"
 #include "application.h"
+#include "mainForm.h"
 #include "timeForm.h"
 
 #include <QComboBox>

@@ -4,11 +4,11 @@
 #include "convert.h"
 #include "exception.h"
 
-#include <QtEndian>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTime>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <bit>

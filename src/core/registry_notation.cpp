@@ -1,8 +1,7 @@
 #include "registry_notation.h"
 
-
-#include <QtEndian>
 #include <QStringDecoder>
+#include <QtEndian>
 
 #include <algorithm>
 

@@ -41,14 +41,13 @@
 #include "registry.h"
 #include "registry_notation.h"
 
-
-#include <QtEndian>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QThread>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
 #include "About.h"
 
-#include "config.h"
-#include "mainForm.h"
 #include "application.h"
+#include "config.h"
 #include "look.h"
+#include "mainForm.h"
 #include "placement.h"
 #include "shell.h"
 #include "ui_About.h"

@@ -1,8 +1,8 @@
 #include "decisionForm.h"
 
-#include "mainForm.h"
 #include "application.h"
 #include "look.h"
+#include "mainForm.h"
 #include "placement.h"
 #include "shell.h"
 #include "ui_decisionForm.h"

@@ -1,10 +1,10 @@
 #include "otForm.h"
 
 #include "Korlib.h"
-#include "decisionForm.h"
-#include "mainForm.h"
 #include "application.h"
+#include "decisionForm.h"
 #include "look.h"
+#include "mainForm.h"
 #include "placement.h"
 #include "ui_otForm.h"
 

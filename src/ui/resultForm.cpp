@@ -1,9 +1,9 @@
 #include "resultForm.h"
 
-#include "figures.h"
-#include "mainForm.h"
 #include "application.h"
+#include "figures.h"
 #include "look.h"
+#include "mainForm.h"
 #include "placement.h"
 #include "ui_resultForm.h"
 

@@ -1,8 +1,8 @@
 #include "startup.h"
 
+#include "application.h"
 #include "decisionForm.h"
 #include "mainForm.h"
-#include "application.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,10 +1,10 @@
 #include "timeForm.h"
 
-#include "mainForm.h"
 #include "application.h"
 #include "convert.h"
 #include "keys.h"
 #include "look.h"
+#include "mainForm.h"
 #include "placement.h"
 #include "ui_timeForm.h"
 

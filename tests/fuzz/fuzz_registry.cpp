@@ -15,10 +15,10 @@
 #include "registry.h"
 #include "registry_notation.h"
 
-#include <QtEndian>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <cstdio>
 #include <cstdlib>

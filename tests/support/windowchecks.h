@@ -8,9 +8,9 @@
 
 #include "testsupport.h"
 
+#include "application.h"
 #include "config.h"
 #include "mainForm.h"
-#include "application.h"
 #include "startup.h"
 
 #include <QAccessible>
