@@ -16,8 +16,7 @@ using platform::ValueType;
 
 namespace {
 
-const QByteArray Head = "Windows Registry Editor Version 5.00\n\n"
-                        "[HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel]\n";
+const QByteArray Head = OptionsHead;
 
 std::unique_ptr<Registry> openSettings(const char *path = SettingsKeyPath, bool *opened = nullptr)
 {

@@ -5,6 +5,7 @@
 #include "testrun.h"
 
 #include "registry_notation.h"
+#include "settings.h"
 
 #include <QTest>
 
@@ -14,7 +15,7 @@ using platform::notation::Value;
 
 namespace {
 
-const QString Section = QStringLiteral("HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel");
+const QString Section = QString::fromLatin1(Settings::KeyName);
 
 QByteArray utf16(const QString &text)
 {

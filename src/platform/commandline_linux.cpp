@@ -1,12 +1,13 @@
 #include "commandline.h"
+#include "settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 QString CommandLine::OptionsLocation()
 {
-    return QStringLiteral("The options are kept in ~/.config/Halvorn/Moravel.reg "
-                          "($XDG_CONFIG_HOME/Halvorn/Moravel.reg); see moravel(1).");
+    const QString file = QLatin1String(Settings::FilePath);
+    return QStringLiteral("The options are kept in ~/.config/%1 ($XDG_CONFIG_HOME/%1); see moravel(1).").arg(file);
 }
 
 // A program started from a terminal writes to it: Qt's parser answers there.

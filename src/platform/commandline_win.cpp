@@ -1,4 +1,5 @@
 #include "commandline.h"
+#include "settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,8 +13,7 @@
 
 QString CommandLine::OptionsLocation()
 {
-    return QStringLiteral("The options are kept in the registry, under "
-                          "HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel.");
+    return QStringLiteral("The options are kept in the registry, under %1.").arg(QLatin1String(Settings::KeyName));
 }
 
 namespace {

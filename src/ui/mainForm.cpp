@@ -332,7 +332,7 @@ void TfrmMain::StartTest()
     LoadSettings();
     {
         TReg reg = OpenSettings();
-        timeLimit = static_cast<std::uint32_t>(StrToIntDef(reg.ReadValue(Settings::tmTest, 0), 600));
+        timeLimit = static_cast<std::uint32_t>(StrToIntDef(reg.ReadValue(Settings::tmTest, 0), Settings::TestTimeFallback));
     }
     // Taken once the options are read, however long a large file takes: the
     // test's time is the person's.
@@ -561,8 +561,8 @@ void TfrmMain::LoadSettings()
 
 bool TfrmMain::WriteDefaultSettings()
 {
-    errDelay = 200;
-    timeLimit = 600;
+    errDelay = Settings::FirstDrillErrDelay;
+    timeLimit = Settings::FirstDrillTimeLimit;
     dataKind = 1;
     speedKind = 1;
 

@@ -14,6 +14,7 @@
 #include "exception.h"
 #include "registry.h"
 #include "registry_notation.h"
+#include "settings.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -28,7 +29,7 @@ using platform::notation::Document;
 
 namespace {
 
-const QString Section = QStringLiteral("HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel");
+const QString Section = QString::fromLatin1(Settings::KeyName);
 
 QString optionsFile;
 

@@ -93,7 +93,7 @@ inline QString freshConfigHome()
 
 inline QString optionsFilePath()
 {
-    return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Halvorn/Moravel.reg";
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + u'/' + QLatin1String(Settings::FilePath);
 }
 
 // Replaces the options file with exactly these bytes.
@@ -147,12 +147,15 @@ private:
 };
 #endif
 
+// How a registry export of the options key begins.
+inline const QByteArray OptionsHead =
+    QByteArray("Windows Registry Editor Version 5.00\n\n[") + Settings::KeyName + "]\n";
+
 // Replaces the options file with the given value lines, in the notation of a
 // registry export, e.g. {"\"tmTest\"=\"3\"", "\"isFirstUse\"=\"false\""}.
 inline void writeOptions(const QStringList &valueLines)
 {
-    QString text = QStringLiteral("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\")
-                   + QLatin1String(Settings::KeyPath) + QLatin1String("]\n");
+    QString text = QString::fromLatin1(OptionsHead);
     for (const QString &line : valueLines)
         text += line + QLatin1Char('\n');
     putOptionsFile(text.toUtf8());

@@ -5,6 +5,7 @@
 // <windows.h> meets the program's own GetTickCount.
 
 #include "registry_notation.h"
+#include "settings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,8 +18,9 @@
 #include <windows.h>
 
 namespace {
-const wchar_t KeyPath[] = L"Software\\Halvorn\\Moravel";
-const QString Section = QStringLiteral("HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel");
+const std::wstring KeyPathText = QString::fromLatin1(Settings::KeyPath).toStdWString();
+const wchar_t *const KeyPath = KeyPathText.c_str();
+const QString Section = QString::fromLatin1(Settings::KeyName);
 } // namespace
 
 void removeOptionsKey()
