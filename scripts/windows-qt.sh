@@ -42,16 +42,19 @@ fi
 qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev) # the host tools' version
 # Only what Moravel uses: Core, Gui, Widgets and Test, the windows and offscreen
 # platforms and the Windows styles. Everything else is turned off, chiefly the
-# direct2d platform (a second build of the whole windows platform plugin), the
-# graphics view and the widgets and dialogs no window of Moravel shows. (The
-# input dialog stays: the windowsvista style's precompiled header names it.)
+# direct2d platform plugin (direct2d1_1: a second build of the whole windows
+# platform plugin), the graphics view and the widgets and dialogs no window of
+# Moravel shows. Two stay that look unused: direct2d, without which Qt's Gui
+# leaves out the DirectWrite font engine (the carried face is drawn unhinted
+# through it) and its windows platform no longer links; and the input dialog,
+# which the windowsvista style's precompiled header names.
 configure_args=(
   -release -static -static-runtime -opensource -confirm-license -nomake examples -nomake tests
   -no-opengl -no-dbus -no-feature-sql -no-feature-network -no-feature-printsupport
   -no-feature-concurrent -no-feature-xml -no-feature-tabletevent
   -no-icu -no-glib -no-fontconfig -no-zstd -no-pkg-config -no-feature-system-zlib
   -qt-zlib -qt-libpng -qt-freetype -qt-harfbuzz -qt-pcre -qt-doubleconversion
-  -no-feature-direct2d -no-feature-vulkan -no-feature-sessionmanager -no-feature-systemtrayicon
+  -no-feature-direct2d1_1 -no-feature-vulkan -no-feature-sessionmanager -no-feature-systemtrayicon
   -no-feature-pdf -no-feature-movie -no-feature-gif -no-feature-jpeg
   -no-feature-imageformat_ppm -no-feature-imageformat_xbm
   -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter

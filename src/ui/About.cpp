@@ -90,7 +90,7 @@ void TAboutBox::showEmblem()
 
 void TAboutBox::connectHandlers()
 {
-    connect(ui->OKButton, &QPushButton::clicked, this, [this] { Application::Guard([this] { OKButtonClick(); }); });
+    Application::ConnectGuarded(ui->OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
     WatchContactLinks(this, ui->StaticText2, ui->StaticText3, ui->Panel1,
                       {[this] { StaticText2Click(); }, [this] { StaticText3Click(); },
                        [this] { StaticText2MouseMove(); }, [this] { StaticText3MouseMove(); },

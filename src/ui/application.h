@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QLocale>
+#include <QObject>
 #include <QString>
 
 #include <exception>
@@ -34,6 +35,15 @@ template <typename Handler> void Guard(Handler &&handler)
     } catch (...) {
         ShowException(Exception(std::string()));
     }
+}
+
+// Connects a signal to a handler of `receiver` that runs inside Guard (the
+// signal's arguments are not passed on).
+template <typename Sender, typename Signal, typename Receiver>
+QMetaObject::Connection ConnectGuarded(Sender *sender, Signal signal, Receiver *receiver, void (Receiver::*handler)())
+{
+    return QObject::connect(sender, signal, receiver,
+                            [receiver, handler] { Guard([receiver, handler] { (receiver->*handler)(); }); });
 }
 
 // The platform's simple message box with one OK button.

@@ -167,19 +167,18 @@ void TfrmMain::createTimers()
     // drills a tick too soon.
     Timer1.setInterval(1000);
     Timer1.setTimerType(Qt::PreciseTimer);
-    connect(&Timer1, &QTimer::timeout, this, [this] { Application::Guard([this] { Timer1Timer(); }); });
+    Application::ConnectGuarded(&Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
 
     Timer2.setInterval(100);
     Timer2.setTimerType(Qt::PreciseTimer);
-    connect(&Timer2, &QTimer::timeout, this, [this] { Application::Guard([this] { Timer2Timer(); }); });
+    Application::ConnectGuarded(&Timer2, &QTimer::timeout, this, &TfrmMain::Timer2Timer);
     Timer2.start();
 }
 
 void TfrmMain::connectButtons()
 {
     const auto handle = [this](QPushButton *button, void (TfrmMain::*handler)()) {
-        connect(button, &QPushButton::clicked, this,
-                [this, handler] { Application::Guard([this, handler] { (this->*handler)(); }); });
+        Application::ConnectGuarded(button, &QPushButton::clicked, this, handler);
     };
     handle(ui->bbtnExercise, &TfrmMain::bbtnExerciseClick);
     handle(ui->bbtnTest, &TfrmMain::bbtnTestClick);

@@ -41,7 +41,7 @@ void TfrmOtSet::placeWindow()
 
 void TfrmOtSet::connectHandlers()
 {
-    connect(ui->btnConfirm, &QPushButton::clicked, this, [this] { Application::Guard([this] { btnConfirmClick(); }); });
+    Application::ConnectGuarded(ui->btnConfirm, &QPushButton::clicked, this, &TfrmOtSet::btnConfirmClick);
 }
 
 void TfrmOtSet::SelectDataKind(int kind)

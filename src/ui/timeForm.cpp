@@ -50,7 +50,7 @@ void TfrmTime::keepTypedText()
 
 void TfrmTime::connectHandlers()
 {
-    connect(ui->btnConfirm, &QPushButton::clicked, this, [this] { Application::Guard([this] { btnConfirmClick(); }); });
+    Application::ConnectGuarded(ui->btnConfirm, &QPushButton::clicked, this, &TfrmTime::btnConfirmClick);
     // The combo box reports each key before it acts on it.
     ui->cbxTime->installEventFilter(this);
 }
