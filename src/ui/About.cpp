@@ -8,11 +8,12 @@
 #include "shell.h"
 #include "ui_About.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
 
-#include <iterator>
+#include <algorithm>
 
 FormPointer<TAboutBox> AboutBox([] { return new TAboutBox(frmMain); });
 
@@ -64,14 +65,21 @@ void TAboutBox::showTexts()
 // rendering for its screen's pixels, or the next larger one scaled down.
 void TAboutBox::showEmblem()
 {
-    static const int RenderedSides[] = {53, 66, 80, 93, 106, 133, 159};
+    // The sides it was rendered at, as the resources name them (emblem-53.png, ...).
+    static const QList<int> renderedSides = [] {
+        QList<int> sides;
+        for (const QString &name : QDir(QStringLiteral(":/icons")).entryList({QStringLiteral("emblem-*.png")}))
+            sides << name.sliced(7, name.size() - 11).toInt();
+        std::sort(sides.begin(), sides.end());
+        return sides;
+    }();
     const qreal ratio = devicePixelRatioF();
-    if (ratio == m_emblemRatio)
+    if (ratio == m_emblemRatio || renderedSides.isEmpty())
         return;
     m_emblemRatio = ratio;
     const int side = qRound(53 * ratio);
-    int rendered = RenderedSides[std::size(RenderedSides) - 1];
-    for (int candidate : RenderedSides)
+    int rendered = renderedSides.last();
+    for (int candidate : renderedSides)
         if (candidate >= side) {
             rendered = candidate;
             break;
