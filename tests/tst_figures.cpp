@@ -46,9 +46,9 @@ void TestFigures::elapsedAcrossTheCounterWrap()
     QFETCH(uint, drillMs);
 
     Clock::freeze(startTick);
-    const std::uint32_t start = timeGetTime();
+    const std::uint32_t start = Clock::timeGetTime();
     Clock::advance(drillMs);
-    QCOMPARE(ElapsedMs(timeGetTime(), start), drillMs);
+    QCOMPARE(ElapsedMs(Clock::timeGetTime(), start), drillMs);
 }
 
 void TestFigures::remainingTime_data()

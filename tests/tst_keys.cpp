@@ -35,7 +35,7 @@ void TestKeys::virtualKeys()
 {
     QFETCH(int, qtKey);
     QFETCH(bool, confirms);
-    QCOMPARE(VirtualKey(qtKey) == VK_RETURN, confirms);
+    QCOMPARE(Keys::VirtualKey(qtKey) == Keys::VK_RETURN, confirms);
 }
 
 QTEST_APPLESS_MAIN(TestKeys)

@@ -77,7 +77,7 @@ void TestDrill::isTimeUp()
     QFETCH(bool, up);
 
     Clock::freeze(start);
-    frmMain->startTick = timeGetTime();
+    frmMain->startTick = Clock::timeGetTime();
     frmMain->timeLimit = limit;
     Clock::advance(elapsed);
 
@@ -202,7 +202,7 @@ void TestDrill::updateStatus()
     frmMain->findChild<QLabel *>("stWordNum")->setText(QStringLiteral("击键数:before"));
     frmMain->speed = 77;
     Clock::freeze(0xFFFFFF00u);
-    frmMain->startTick = timeGetTime();
+    frmMain->startTick = Clock::timeGetTime();
     Clock::advance(usedMs);
     frmMain->hitCount = hits;
     frmMain->wordCount = words;

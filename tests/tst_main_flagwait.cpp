@@ -141,14 +141,14 @@ std::uint32_t TestFlagWait::confirmAndRun(std::uint32_t stepMs, const std::funct
     bool flagDown = false;
     EventWatch hideWatch(QEvent::Hide, [&] {
         flagDown = true;
-        flagDownAt = GetTickCount() - FirstEnterAt;
+        flagDownAt = Clock::GetTickCount() - FirstEnterAt;
     });
     flag()->installEventFilter(&hideWatch);
 
     QTimer driver;
     driver.setInterval(0);
     QObject::connect(&driver, &QTimer::timeout, [&] {
-        const std::uint32_t since = GetTickCount() - FirstEnterAt;
+        const std::uint32_t since = Clock::GetTickCount() - FirstEnterAt;
         if (flagDown || since >= limitMs) {
             driver.stop();
             return;

@@ -165,7 +165,7 @@ std::uint32_t Delay(std::uint32_t ms)
     const RunningWait running;
 
     const std::uint32_t wanted = std::min(ms, LongestDelayMs);
-    const std::uint32_t start = GetTickCount();
+    const std::uint32_t start = Clock::GetTickCount();
     std::uint32_t elapsed = 0;
     QEventLoop loop;
     // One timer for the time left: the loop sleeps until then, and looks again
@@ -174,7 +174,7 @@ std::uint32_t Delay(std::uint32_t ms)
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
     const auto look = [&] {
-        elapsed = GetTickCount() - start;
+        elapsed = Clock::GetTickCount() - start;
         if (elapsed >= wanted)
             loop.exit(TimeHasPassed);
         else
@@ -185,6 +185,6 @@ std::uint32_t Delay(std::uint32_t ms)
     // A zero wait still handles the waiting events once.
     deadline.start(static_cast<int>(wanted));
     if (loop.exec() != TimeHasPassed) // the application is quitting: every further exec() returns at once
-        elapsed = GetTickCount() - start;
+        elapsed = Clock::GetTickCount() - start;
     return elapsed;
 }

@@ -29,12 +29,12 @@ MovableClock &theClock()
 
 } // namespace
 
-std::uint32_t timeGetTime()
+std::uint32_t Clock::timeGetTime()
 {
     return theClock().now();
 }
 
-std::uint32_t GetTickCount()
+std::uint32_t Clock::GetTickCount()
 {
     return theClock().now();
 }

@@ -8,13 +8,16 @@
 
 #include <cstdint>
 
-std::uint32_t timeGetTime();
-std::uint32_t GetTickCount();
-
 // The wall clock the window's clock shows: milliseconds since 1970 (UTC).
 qint64 WallClockMs();
 
 namespace Clock {
+// The drill's and the error flag's counters, by the names the handlers were
+// written with. In this namespace they do not meet the system's own
+// functions of those names where <windows.h> is included.
+std::uint32_t timeGetTime();
+std::uint32_t GetTickCount();
+
 // Stops the counters at `now`; from then on only advance() moves them.
 void freeze(std::uint32_t now);
 // Moves the counters forward (frozen or not) by `ms`, wrapping modulo 2^32.

@@ -2,7 +2,7 @@
 
 #include <Qt>
 
-std::uint16_t VirtualKey(int qtKey)
+std::uint16_t Keys::VirtualKey(int qtKey)
 {
     if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter)
         return VK_RETURN;

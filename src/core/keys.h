@@ -5,8 +5,14 @@
 
 #include <cstdint>
 
+namespace Keys {
+
+// By the name the handlers were written with (<windows.h> makes it a macro:
+// the two do not meet in one file).
 inline constexpr std::uint16_t VK_RETURN = 13;
 
 // The handlers' code of a Qt key (Qt::Key): VK_RETURN for Return and keypad
 // Enter, another code for every other key.
 std::uint16_t VirtualKey(int qtKey);
+
+} // namespace Keys

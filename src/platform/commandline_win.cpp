@@ -4,9 +4,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <cstdlib>

@@ -10,9 +10,6 @@
 #include "exception.h"
 #include "registry.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <string>

@@ -1,8 +1,5 @@
 #include "systemclock.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 // The system's tick count since boot, which is what GetTickCount itself

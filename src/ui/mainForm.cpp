@@ -224,7 +224,7 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
     if (movesFocus(keyEvent))
         return false;
-    std::uint16_t key = VirtualKey(keyEvent->key());
+    std::uint16_t key = Keys::VirtualKey(keyEvent->key());
     Application::Guard([&] {
         for (const BoxPair &pair : m_pairs)
             if (watched == pair.entry)
@@ -335,7 +335,7 @@ void TfrmMain::StartTest()
     }
     // Taken once the options are read, however long a large file takes: the
     // test's time is the person's.
-    startTick = timeGetTime();
+    startTick = Clock::timeGetTime();
     beginDrill();
 }
 
@@ -343,7 +343,7 @@ void TfrmMain::StartExercise()
 {
     LoadSettings();
     frmTime->exec();
-    startTick = timeGetTime();
+    startTick = Clock::timeGetTime();
     timeLimit = frmTime->seconds;
     beginDrill();
 }
@@ -360,7 +360,7 @@ void TfrmMain::beginDrill()
 
 bool TfrmMain::IsTimeUp()
 {
-    usedMs = ElapsedMs(timeGetTime(), startTick);
+    usedMs = ElapsedMs(Clock::timeGetTime(), startTick);
     return TimeIsUp(usedMs, timeLimit);
 }
 
@@ -448,13 +448,13 @@ void TfrmMain::CheckEntry(QLineEdit *target, QLineEdit *entry, int box, std::uin
 
     if (speedKind == 1) {
         hitCount += 1;
-        if (key == VK_RETURN)
+        if (key == Keys::VK_RETURN)
             wordCount += 1;
-    } else if (speedKind == 2 && key == VK_RETURN) {
+    } else if (speedKind == 2 && key == Keys::VK_RETURN) {
         hitCount += 1;
         wordCount += 1;
     }
-    if (key != VK_RETURN)
+    if (key != Keys::VK_RETURN)
         return;
 
     const bool wrong = target->text() != entry->text();
@@ -507,7 +507,7 @@ void TfrmMain::setStatusText(QLabel *label, const QString &text)
 
 void TfrmMain::UpdateStatus(int speedKind)
 {
-    usedMs = ElapsedMs(timeGetTime(), startTick);
+    usedMs = ElapsedMs(Clock::timeGetTime(), startTick);
     setStatusText(ui->stTime, QStringLiteral("剩余时间:%1 秒").arg(RemainingSeconds(usedMs, timeLimit)));
 
     if (speedKind == 1 || speedKind == 2) {

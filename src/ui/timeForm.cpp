@@ -58,7 +58,7 @@ void TfrmTime::connectHandlers()
 bool TfrmTime::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->cbxTime && event->type() == QEvent::KeyPress) {
-        std::uint16_t key = VirtualKey(static_cast<QKeyEvent *>(event)->key());
+        std::uint16_t key = Keys::VirtualKey(static_cast<QKeyEvent *>(event)->key());
         Application::Guard([&] { cbxTimeKeyDown(key); });
     }
     return TForm::eventFilter(watched, event);
@@ -77,6 +77,6 @@ void TfrmTime::btnConfirmClick()
 
 void TfrmTime::cbxTimeKeyDown(std::uint16_t &key)
 {
-    if (key == VK_RETURN)
+    if (key == Keys::VK_RETURN)
         btnConfirmClick();
 }

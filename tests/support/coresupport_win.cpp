@@ -1,8 +1,8 @@
 // The test programs' way into the options key on Windows: the real registry
 // of the account (a scratch Wine prefix's, under CTest), written as a person
 // would with the registry editor, types included; and the process's processor
-// time. Apart from the tests' own files so that no test that includes
-// <windows.h> meets the program's own GetTickCount.
+// time. Apart from the tests' own files so that no test meets the macros of
+// <windows.h> (VK_RETURN, min and max among them).
 
 #include "registry_notation.h"
 #include "settings.h"
@@ -12,9 +12,6 @@
 
 #include <cstdint>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace {

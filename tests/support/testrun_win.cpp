@@ -5,9 +5,6 @@
 
 #include <cstdlib>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace {

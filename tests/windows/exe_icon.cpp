@@ -1,8 +1,5 @@
 // Whether an exe carries an icon of its own, asked the way Explorer asks:
 // prints how many icons it has and the size of the first one's large form.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <shellapi.h>

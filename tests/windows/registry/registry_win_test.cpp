@@ -13,9 +13,6 @@
 #include "exception.h"
 #include "registry.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <cstdio>
