@@ -27,12 +27,6 @@ QByteArray optionsText(const QMap<QString, QString> &changes = {})
     return (QString::fromUtf8(Head) + storedOptions(changes).join(u'\n') + u'\n').toUtf8();
 }
 
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void putAt(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -41,22 +35,12 @@ void putAt(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-}
-
 bool isLink(const QString &path)
 {
     struct stat status
     {
     };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
-}
-
-QString helper()
-{
-    return QCoreApplication::applicationDirPath() + "/regwriter";
 }
 
 struct Run
@@ -262,15 +246,15 @@ void TestRegDotfiles::readableButNotWritableIsUsable()
     });
     const QStringList before = entriesOf(folder);
 
-    const Run probe = run(prefix + QStringList{helper(), "--read", "dataOT"});
+    const Run probe = run(prefix + QStringList{regwriterPath(), "--read", "dataOT"});
     if (probe.err.startsWith("unshare:") || probe.err.startsWith("mount:"))
         QSKIP(qPrintable("no user or mount namespace can be made here: " + probe.err));
 
     // Drills start with the file's values...
     QCOMPARE(probe.out, QString("4"));
-    QCOMPARE(run(prefix + QStringList{helper(), "--read", "tmTest"}).out, QString("30"));
+    QCOMPARE(run(prefix + QStringList{regwriterPath(), "--read", "tmTest"}).out, QString("30"));
     // ...and only a write fails, saying why, with the file as it was.
-    const Run write = run(prefix + QStringList{helper(), "--write", "tmTest", "60"});
+    const Run write = run(prefix + QStringList{regwriterPath(), "--write", "tmTest", "60"});
     QCOMPARE(write.exitCode, 1);
     QCOMPARE(write.err, QStringLiteral("无法写入设置文件 \"%1\": %2").arg(optionsFilePath(), reason));
     QCOMPARE(contentsOf(optionsFilePath()), options);
@@ -345,7 +329,7 @@ void TestRegDotfiles::killedBatchWriterLeavesAllOrNone()
     int changed = 0;
     for (int round = 1; round <= Rounds; ++round) {
         QProcess writer;
-        writer.start(helper(), {"--batch", QString("r%1").arg(round), "1000"});
+        writer.start(regwriterPath(), {"--batch", QString("r%1").arg(round), "1000"});
         QVERIFY(writer.waitForReadyRead(10000));
         QThread::usleep(random.bounded(0, 30000));
         writer.kill();

@@ -35,31 +35,17 @@ QString folder()
 
 QString optionsFile()
 {
-    return folder() + "/Moravel.reg";
-}
-
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return optionsFilePath();
 }
 
 QStringList entries()
 {
-    return QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    return entriesOf(folder());
 }
 
 std::unique_ptr<platform::Registry> openSettings()
 {
-    auto registry = platform::createRegistry();
-    registry->setRootKey(platform::RootKey::CurrentUser);
-    registry->openKey(SettingsKeyPath, true);
-    return registry;
-}
-
-QString helper()
-{
-    return QCoreApplication::applicationDirPath() + "/regwriter";
+    return openBackend();
 }
 
 // Milliseconds that one write of the settings takes from this process.
@@ -127,7 +113,7 @@ void TestRegFailures::fullDiskLeavesTheOldFileAndSaysSo()
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ::signal(SIGXFSZ, SIG_IGN);
     });
-    writer.start(helper(), {"--write", "big", text});
+    writer.start(regwriterPath(), {"--write", "big", text});
     QVERIFY(writer.waitForFinished(10000));
     const QString error = QString::fromUtf8(writer.readAllStandardError()).trimmed();
 
@@ -158,7 +144,7 @@ void TestRegFailures::killedWritersLeaveOldOrNewValuesAndNoWait()
     for (int round = 1; round <= Rounds; ++round) {
         const std::string fresh = std::to_string(round);
         QProcess writer;
-        writer.start(helper(), {"--set", QString::fromStdString(fresh), QString::number(Values)});
+        writer.start(regwriterPath(), {"--set", QString::fromStdString(fresh), QString::number(Values)});
         QVERIFY(writer.waitForReadyRead(10000));
         // The moment of the kill is what is random here: it lands before,
         // between and inside the writer's writes, however long the writer
@@ -212,7 +198,7 @@ void TestRegFailures::liveHolderEndsTheWaitSoonWithAClearError()
     openSettings()->writeString("v", "1");
     const QByteArray before = contentsOf(optionsFile());
     QProcess holder;
-    holder.start(helper(), {"--hold-lock"});
+    holder.start(regwriterPath(), {"--hold-lock"});
     QVERIFY(holder.waitForReadyRead(10000));
     QCOMPARE(holder.readAll(), "locked\n");
 
@@ -243,7 +229,7 @@ void TestRegFailures::newFilesOfKilledWritersAreRemovedOnTheNextWrite()
 
     // While another writer holds the lock, its new file may be one of them.
     QProcess holder;
-    holder.start(helper(), {"--hold-lock"});
+    holder.start(regwriterPath(), {"--hold-lock"});
     QVERIFY(holder.waitForReadyRead(10000));
     QVERIFY(!messageOf([] { openSettings()->writeString("v", "2"); }).isEmpty());
     for (const QString &name : left)
@@ -290,7 +276,7 @@ void TestRegFailures::homeComesFromThePasswordDatabase()
 
     // Opened without creating anything, so that the account's real folders
     // are only named, never touched.
-    QStringList command{helper(), "--where", "Software\\Halvorn\\Probe"};
+    QStringList command{regwriterPath(), "--where", "Software\\Halvorn\\Probe"};
     if (otherAccount) {
         uid_t stranger = 54321;
         while (::getpwuid(stranger))

@@ -20,12 +20,7 @@ const QByteArray Head = OptionsHead;
 
 std::unique_ptr<Registry> openSettings(const char *path = SettingsKeyPath, bool *opened = nullptr)
 {
-    auto registry = platform::createRegistry();
-    registry->setRootKey(platform::RootKey::CurrentUser);
-    const bool ok = registry->openKey(path, true);
-    if (opened)
-        *opened = ok;
-    return registry;
+    return openBackend(path, true, opened);
 }
 
 void putFile(const QByteArray &bytes)
@@ -34,16 +29,6 @@ void putFile(const QByteArray &bytes)
     QFile file(optionsFilePath());
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
-}
-
-QByteArray bytesOf(const std::vector<std::uint8_t> &data)
-{
-    return QByteArray(reinterpret_cast<const char *>(data.data()), qsizetype(data.size()));
-}
-
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 } // namespace

@@ -15,8 +15,7 @@
 
 namespace {
 
-const QByteArray Head = "Windows Registry Editor Version 5.00\n\n"
-                        "[HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel]\n";
+const QByteArray Head = OptionsHead;
 
 void putValues(const QByteArray &lines)
 {

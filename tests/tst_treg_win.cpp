@@ -22,7 +22,6 @@ using platform::ValueType;
 
 namespace {
 
-const std::string KeyPath = SettingsKeyPath;
 // The options key as the reg tool, another process, must name it.
 QString keyName()
 {
@@ -34,11 +33,9 @@ const std::string UnopenablePath = "Software\\Halvorn\\" + std::string(300, 'x')
 
 std::unique_ptr<platform::Registry> openSettingsKey(bool canCreate = true)
 {
-    auto registry = platform::createRegistry();
-    registry->setRootKey(platform::RootKey::CurrentUser);
-    if (!registry->openKey(KeyPath, canCreate))
-        return nullptr;
-    return registry;
+    bool opened = false;
+    auto registry = openBackend(SettingsKeyPath, canCreate, &opened);
+    return opened ? std::move(registry) : nullptr;
 }
 
 // Runs the system's registry tool; its output, or a failure of the test.
@@ -56,21 +53,6 @@ QString reg(const QStringList &arguments)
 QByteArray utf16z(const QString &text)
 {
     return platform::notation::stringData(text);
-}
-
-QByteArray bytesOf(const std::vector<std::uint8_t> &data)
-{
-    return QByteArray(reinterpret_cast<const char *>(data.data()), qsizetype(data.size()));
-}
-
-QString errorOf(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (const ERegistryException &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return QString();
 }
 
 } // namespace
@@ -155,12 +137,12 @@ void TestTRegWin::valuesAnotherProgramStoresAreRead()
     QCOMPARE(int(registry->valueType("tmTest")), type);
     QCOMPARE(bytesOf(registry->readData("tmTest")), data);
     if (text.isNull())
-        QCOMPARE(errorOf([&] { registry->readString("tmTest"); }), "注册表值 \"tmTest\" 的数据类型不正确");
+        QCOMPARE(messageOf([&] { registry->readString("tmTest"); }), "注册表值 \"tmTest\" 的数据类型不正确");
     else
         QCOMPARE(QString::fromStdString(registry->readString("tmTest")), text);
     // The settings read every value as text (kind 0): the same result.
     if (text.isNull())
-        QCOMPARE(errorOf([] { OpenSettings().ReadValue("tmTest", 0); }), "注册表值 \"tmTest\" 的数据类型不正确");
+        QCOMPARE(messageOf([] { OpenSettings().ReadValue("tmTest", 0); }), "注册表值 \"tmTest\" 的数据类型不正确");
     else
         QCOMPARE(OpenSettings().ReadValue("tmTest", 0), text);
 }
@@ -232,7 +214,7 @@ void TestTRegWin::keyThatCannotBeOpenedMakesValuesMissingAndWritesFail()
     // The write fails with the open's reason: the key and the system's words.
     const QString expected = QStringLiteral("无法写入设置: 无法打开注册表项 \"HKEY_CURRENT_USER\\%1\": ")
                                  .arg(QString::fromStdString(UnopenablePath));
-    const QString error = errorOf([&] { settings.WriteValue("dataOT", "1"); });
+    const QString error = messageOf([&] { settings.WriteValue("dataOT", "1"); });
     QVERIFY2(error.startsWith(expected) && error.size() > expected.size(), qPrintable(error));
     QVERIFY(!optionsStored()); // the settings key was not made on the way
 }

@@ -331,7 +331,8 @@ void TfrmMain::StartTest()
     LoadSettings();
     {
         TReg reg = OpenSettings();
-        timeLimit = static_cast<std::uint32_t>(StrToIntDef(reg.ReadValue(Settings::tmTest, 0), Settings::TestTimeFallback));
+        timeLimit =
+            static_cast<std::uint32_t>(StrToIntDef(reg.ReadValue(Settings::tmTest, 0), Settings::TestTimeFallback));
     }
     // Taken once the options are read, however long a large file takes: the
     // test's time is the person's.

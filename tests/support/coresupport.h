@@ -9,7 +9,9 @@
 
 #include "Korlib.h"
 #include "exception.h"
+#include "registry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -180,6 +183,44 @@ inline QStringList storedOptions(const QMap<QString, QString> &changes = {})
             lines << QStringLiteral("\"%1\"=\"%2\"").arg(it.key(), it.value());
     }
     return lines;
+}
+
+// The registry backend itself at the options key (or at `path`), made when
+// missing where `canCreate`; `opened` tells whether the key opened.
+inline std::unique_ptr<platform::Registry> openBackend(const char *path = Settings::KeyPath, bool canCreate = true,
+                                                       bool *opened = nullptr)
+{
+    auto registry = platform::createRegistry();
+    registry->setRootKey(platform::RootKey::CurrentUser);
+    const bool ok = registry->openKey(path, canCreate);
+    if (opened)
+        *opened = ok;
+    return registry;
+}
+
+inline QByteArray bytesOf(const std::vector<std::uint8_t> &data)
+{
+    return QByteArray(reinterpret_cast<const char *>(data.data()), qsizetype(data.size()));
+}
+
+// A file's bytes; empty when it cannot be read.
+inline QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every entry of a folder, hidden and special ones included.
+inline QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// The second writer the registry tests start (tests/regwriter.cpp), built
+// beside them.
+inline QString regwriterPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/regwriter");
 }
 
 // The stored text of an option as the program reads it, or nothing when it is
