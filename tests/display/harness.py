@@ -532,6 +532,51 @@ class Skip(Exception):
 SKIPPED = 77
 
 
+# The program under test: an installed copy when MORAVEL_PROGRAM names one,
+# else the built one CTest names.
+PROGRAM = os.environ.get("MORAVEL_PROGRAM") or os.environ.get("MORAVEL_BUILT_PROGRAM")
+
+
+def start(session, locale="C.UTF-8", env=None, first_use=False, **options):
+    """Starts Moravel in the locale with a fresh options folder. An options
+    file is there before the start (the defaults, with `options` over them)
+    unless this is a first use without options. env adds to the program's
+    environment."""
+    config_home = tempfile.mkdtemp(prefix="config-", dir=session.folder)
+    if options or not first_use:
+        write_options(config_home, **dict(DEFAULT_OPTIONS, **options))
+    return Moravel(session, PROGRAM, config_home, locale=locale, env=env)
+
+
+def choose(moravel, choice):
+    """Clicks a choice in the mode chooser and waits for the chooser to close."""
+    chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
+    # A click moves the pointer with --sync, which waits forever for a move
+    # to where the pointer already is (the same chooser's choice again).
+    moravel.session.x("xdotool", "mousemove", "0", "0")
+    moravel.click(moravel.find("radio button", choice, root=chooser))
+    wait_for("the chooser to close", lambda: moravel.find("dialog", "Moravel") is None)
+
+
+def main_window(moravel):
+    return moravel.wait("the main window", "filler", "Moravel")
+
+
+def stop(moravel):
+    """Closes the main window and waits for the program to end."""
+    moravel.session.close_window("Moravel")
+    moravel.wait_exit()
+
+
+def main(scenarios, script, limit=45):
+    """A file of scenarios run as a program (run_scenarios)."""
+    import sys
+
+    if sys.argv[1:] != ["--list"] and not PROGRAM:
+        sys.exit("set MORAVEL_PROGRAM to the program to test")
+    sys.exit(run_scenarios(scenarios, sys.argv[1:], os.path.abspath(script), limit))
+
+
 def run_scenarios(scenarios, names, script, limit=45):
     """The command line of a file of scenarios: run one by name, all of them
     without names (each in a process of its own, as the accessibility library

@@ -16,41 +16,16 @@ main window there.
 import os
 import re
 import subprocess
-import sys
-import tempfile
 import time
 
-from harness import DEFAULT_OPTIONS, Moravel, grab, run_scenarios, wait_for, write_options, write_png
+from harness import choose, grab, main, main_window, start, stop, wait_for, write_png
 from test_keyboard import x_window
 
-PROGRAM = os.environ.get("MORAVEL_PROGRAM") or os.environ.get("MORAVEL_BUILT_PROGRAM")
 
 DRILL_COLOUR = (183, 191, 211)
 # A zone whose abbreviation is letters ("CST"), so that a zone left in the
 # clock shows.
 ZONE = "Asia/Taipei"
-
-
-def start(session, locale="C.UTF-8", env=None, **options):
-    config_home = tempfile.mkdtemp(prefix="config-", dir=session.folder)
-    write_options(config_home, **dict(DEFAULT_OPTIONS, **options))
-    return Moravel(session, PROGRAM, config_home, locale=locale, env=env)
-
-
-def choose(moravel, choice):
-    chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
-    moravel.session.x("xdotool", "mousemove", "0", "0")
-    moravel.click(moravel.find("radio button", choice, root=chooser))
-    wait_for("the chooser to close", lambda: moravel.find("dialog", "Moravel") is None)
-
-
-def main_window(moravel):
-    return moravel.wait("the main window", "filler", "Moravel")
-
-
-def stop(moravel):
-    moravel.session.close_window("Moravel")
-    moravel.wait_exit()
 
 
 # ---- The clock ----------------------------------------------------------------
@@ -265,6 +240,4 @@ def scenario_boxes_type_past_a_full_width_pinyin_input_method(session):
 if __name__ == "__main__":
     SCENARIOS = {f"clock_in_{locale.split('.')[0]}": clock_scenario(locale) for locale in CLOCKS}
     SCENARIOS.update({name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")})
-    if sys.argv[1:] != ["--list"] and not PROGRAM:
-        sys.exit("set MORAVEL_PROGRAM to the program to test")
-    sys.exit(run_scenarios(SCENARIOS, sys.argv[1:], os.path.abspath(__file__)))
+    main(SCENARIOS, __file__)

@@ -8,12 +8,10 @@ belongs to.
     test_flag.py --list
 """
 
-import os
-import sys
 import time
 
-from harness import run_scenarios, wait_for
-from test_moravel import FIRST_ROW, PROGRAM, start_test
+from harness import main, wait_for
+from test_moravel import FIRST_ROW, start_test
 
 
 class ShowingEvents:
@@ -125,6 +123,4 @@ def scenario_entry_boxes_name_their_targets(session):
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}
 
 if __name__ == "__main__":
-    if sys.argv[1:] != ["--list"] and not PROGRAM:
-        sys.exit("set MORAVEL_PROGRAM to the program to test")
-    sys.exit(run_scenarios(SCENARIOS, sys.argv[1:], os.path.abspath(__file__)))
+    main(SCENARIOS, __file__)

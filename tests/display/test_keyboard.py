@@ -14,13 +14,10 @@ main window there at each size.
 
 import os
 import re
-import sys
-import tempfile
 import time
 
-from harness import DEFAULT_OPTIONS, Moravel, grab, run_scenarios, wait_for, write_options, write_png
+from harness import choose, grab, main, main_window, start, stop, wait_for, write_png
 
-PROGRAM = os.environ.get("MORAVEL_PROGRAM") or os.environ.get("MORAVEL_BUILT_PROGRAM")
 
 # The keypad's decimal key has this keycode whatever the layout; the layout
 # decides whether it types "." or ",".
@@ -38,38 +35,12 @@ PAIRINGS = {
 }
 
 
-def start(session, locale="C.UTF-8", **options):
-    """Starts Moravel in the locale with a fresh options folder holding the
-    options (over the defaults)."""
-    config_home = tempfile.mkdtemp(prefix="config-", dir=session.folder)
-    write_options(config_home, **dict(DEFAULT_OPTIONS, **options))
-    return Moravel(session, PROGRAM, config_home, locale=locale)
-
-
-def choose(moravel, choice):
-    chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
-    # A click moves the pointer with --sync, which waits forever for a move
-    # to where the pointer already is (the same chooser's choice again).
-    moravel.session.x("xdotool", "mousemove", "0", "0")
-    moravel.click(moravel.find("radio button", choice, root=chooser))
-    wait_for("the chooser to close", lambda: moravel.find("dialog", "Moravel") is None)
-
-
 def start_test(session, locale="C.UTF-8", **options):
     moravel = start(session, locale, **options)
     choose(moravel, "测试")
     wait_for("a row of targets", lambda: all(moravel.targets()))
     wait_for("the focus in the first entry box", lambda: moravel.is_focused(moravel.box("输入 1")))
     return moravel
-
-
-def stop(moravel):
-    moravel.session.close_window("Moravel")
-    moravel.wait_exit()
-
-
-def main_window(moravel):
-    return moravel.find("filler", "Moravel")
 
 
 def keypad_codes(text):
@@ -315,6 +286,4 @@ SCENARIOS = {f"keypad_decimal_in_{locale.split('.')[0]}": keypad_decimal_scenari
 SCENARIOS.update({name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")})
 
 if __name__ == "__main__":
-    if sys.argv[1:] != ["--list"] and not PROGRAM:
-        sys.exit("set MORAVEL_PROGRAM to the program to test")
-    sys.exit(run_scenarios(SCENARIOS, sys.argv[1:], os.path.abspath(__file__)))
+    main(SCENARIOS, __file__)

@@ -15,10 +15,9 @@ there to look at.
 
 import collections
 import os
-import sys
 
-from harness import grab, run_scenarios, wait_for, write_png
-from test_moravel import FIRST_ROW, PROGRAM, main_window, start, wait_chooser_closed
+from harness import grab, main, wait_for, write_png
+from test_moravel import FIRST_ROW, main_window, start, wait_chooser_closed
 
 # GTK's own accessibility bridge, which the theme would load, would put the
 # program on the accessibility bus a second time; Qt's is the one to read.
@@ -285,8 +284,6 @@ def scenario_arabic_desktop_not_mirrored(session):
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}
 
 if __name__ == "__main__":
-    if sys.argv[1:] != ["--list"] and not PROGRAM:
-        sys.exit("set MORAVEL_PROGRAM to the program to test")
     # A walk through every window measures a few dozen texts: more than the
     # usual time, still within CTest's limit.
-    sys.exit(run_scenarios(SCENARIOS, sys.argv[1:], os.path.abspath(__file__), limit=55))
+    main(SCENARIOS, __file__, limit=55)

@@ -15,13 +15,11 @@ first scenario saves the main window there while a drill is in progress.
 
 import os
 import re
-import sys
-import tempfile
 import time
 
-from harness import DEFAULT_OPTIONS, Moravel, run_scenarios, wait_for, write_options
+from harness import DEFAULT_OPTIONS, Moravel, main, main_window, wait_for
+from harness import start as start_with_options
 
-PROGRAM = os.environ.get("MORAVEL_PROGRAM") or os.environ.get("MORAVEL_BUILT_PROGRAM")
 PROJECT = os.environ.get("MORAVEL_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 
 # The first rows that a fresh run draws (the generator starts from a fixed
@@ -31,13 +29,9 @@ SECOND_ROW = ["83", "56", "34", "86", "61"]
 
 
 def start(session, locale="C.UTF-8", env=None, **options):
-    """Starts Moravel with a fresh options folder; with options, an options
-    file holding them (over the defaults) is there before the start. env adds
-    to the program's environment."""
-    config_home = tempfile.mkdtemp(prefix="config-", dir=session.folder)
-    if options:
-        write_options(config_home, **dict(DEFAULT_OPTIONS, **options))
-    return Moravel(session, PROGRAM, config_home, locale=locale, env=env)
+    """Starts Moravel with a fresh options folder: a first use, unless options
+    are given (an options file with them over the defaults)."""
+    return start_with_options(session, locale, env, first_use=True, **options)
 
 
 def choose(moravel, choice):
@@ -59,10 +53,6 @@ def start_test(session, **options):
     wait_chooser_closed(moravel)
     wait_for("a row of targets", lambda: all(moravel.targets()))
     return moravel
-
-
-def main_window(moravel):
-    return moravel.find("filler", "Moravel")
 
 
 def time_left_of(moravel):
@@ -192,6 +182,4 @@ SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name
 
 
 if __name__ == "__main__":
-    if sys.argv[1:] != ["--list"] and not PROGRAM:
-        sys.exit("set MORAVEL_PROGRAM to the program to test")
-    sys.exit(run_scenarios(SCENARIOS, sys.argv[1:], os.path.abspath(__file__)))
+    main(SCENARIOS, __file__)

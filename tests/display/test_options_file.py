@@ -9,10 +9,10 @@ values, and the options dialog's 确定 says why it cannot save them.
 
 import os
 import subprocess
-import sys
 
-from harness import DEFAULT_OPTIONS, Moravel, Skip, options_path, run_scenarios, wait_for, write_options
-from test_moravel import FIRST_ROW, PROGRAM, choose, main_window, time_left_of, wait_chooser_closed
+from harness import DEFAULT_OPTIONS, Moravel, Skip, main, options_path, wait_for, write_options
+from harness import PROGRAM
+from test_moravel import FIRST_ROW, choose, main_window, time_left_of, wait_chooser_closed
 
 # Runs the program with the options folder mounted read-only, in a mount
 # namespace of its own (in a user namespace, so no privilege is needed).
@@ -59,6 +59,4 @@ SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name
 
 
 if __name__ == "__main__":
-    if sys.argv[1:] != ["--list"] and not PROGRAM:
-        sys.exit("set MORAVEL_PROGRAM to the program to test")
-    sys.exit(run_scenarios(SCENARIOS, sys.argv[1:], os.path.abspath(__file__)))
+    main(SCENARIOS, __file__)

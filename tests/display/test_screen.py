@@ -9,11 +9,9 @@ a window manager (openbox) frames the windows.
     test_screen.py --list
 """
 
-import os
-import sys
 
-from harness import run_scenarios, wait_for
-from test_moravel import PROGRAM, main_window, start, wait_chooser_closed
+from harness import main, wait_for
+from test_moravel import main_window, start, wait_chooser_closed
 
 # Designed outer places and client sizes; the About box is centred on the
 # screen. The chooser and, without a window manager, every window have no
@@ -144,6 +142,4 @@ def scenario_windows_fit_at_scale_1_5(session):
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}
 
 if __name__ == "__main__":
-    if sys.argv[1:] != ["--list"] and not PROGRAM:
-        sys.exit("set MORAVEL_PROGRAM to the program to test")
-    sys.exit(run_scenarios(SCENARIOS, sys.argv[1:], os.path.abspath(__file__)))
+    main(SCENARIOS, __file__)
