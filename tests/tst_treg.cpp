@@ -1,5 +1,8 @@
-// TReg, the settings key wrapper: what each read kind makes of the stored data,
-// missing values, wrong types, writes over any type, nesting and failed opens.
+// TReg, the settings key wrapper, over the platform's back-end (the settings
+// file on Linux, the registry on Windows, where the values come in through
+// the registry as the registry editor would import them): what each read kind
+// makes of the stored data, missing values, wrong types, writes over any type,
+// nesting; and on Linux a file that cannot be parsed or made.
 
 #include "coresupport.h"
 
@@ -212,7 +215,12 @@ void TestTReg::writeValueReplacesAnyType()
     putValues("\"dataOT\"=\"2\"\n" + line + "\n\"tmDelay\"=\"100\"");
     OpenSettings().WriteValue("tmTest", "九十");
     QCOMPARE(OpenSettings().ReadValue("tmTest", 0), "九十");
+    QCOMPARE(OpenSettings().ReadValue("dataOT", 0), "2");
+    QCOMPARE(OpenSettings().ReadValue("tmDelay", 0), "100");
+#ifndef Q_OS_WIN
+    // In its place in the file, the others untouched.
     QCOMPARE(readOptionsFile(), Head + "\"dataOT\"=\"2\"\n\"tmTest\"=\"九十\"\n\"tmDelay\"=\"100\"\n");
+#endif
 }
 
 void TestTReg::nestedObjectsSeeEachOthersWrites()
@@ -232,6 +240,9 @@ void TestTReg::nestedObjectsSeeEachOthersWrites()
 
 void TestTReg::unparsableFileFailsEveryRead()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the registry has no file to parse");
+#endif
     putValues("\"dataOT\"=\"1\"\n\"tmTest\"=\"60");
     TReg reg = OpenSettings();
     for (int kind : {0, 6}) {
@@ -246,6 +257,9 @@ void TestTReg::unparsableFileFailsEveryRead()
 
 void TestTReg::folderThatCannotBeMadeFailsTheFirstWrite()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the registry has no folder to make (tst_treg_win: a key that cannot be opened)");
+#endif
     const QString base = freshConfigHome();
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", saved); });

@@ -1,8 +1,8 @@
-// TReg, the settings key wrapper, over the Windows registry (the system's
-// own; under CTest a scratch Wine prefix's): what each read kind makes of the
-// types the system stores, values another program (reg.exe) stores, texts
-// that must come back exactly, nested objects and other programs seeing each
-// other's writes, and a key that cannot be opened. The backend itself is
+// TReg over the Windows registry, in what only the registry has (tst_treg,
+// which runs over both back-ends, holds the rest): what each read kind makes
+// of the types the system stores, values another program (reg.exe) stores,
+// texts that must come back exactly, other programs seeing its writes, and a
+// key that cannot be opened. The backend itself is
 // tested on its own, without Qt, in windows/registry/.
 
 #include "coresupport.h"
@@ -185,16 +185,12 @@ void TestTRegWin::readValueKindsOverTheSystemsTypes()
     QCOMPARE(settings.ReadValue("w", kind), "");
 }
 
+// (Handles within the program: tst_treg.)
 void TestTRegWin::everyHandleAndProgramSeesEveryWrite()
 {
     TReg outer = OpenSettings();
-    QCOMPARE(outer.ReadValue("isFirstUse", 0), "");
-    {
-        TReg inner = OpenSettings();
-        inner.WriteValue("dataOT", "1");
-        inner.WriteValue("isFirstUse", "false");
-        QCOMPARE(outer.ReadValue("isFirstUse", 0), "false");
-    }
+    outer.WriteValue("dataOT", "1");
+    outer.WriteValue("isFirstUse", "false");
     outer.WriteValue("tmTest", "600");
     // Another program reads what was written, without anything being closed.
     const QString query = reg({"query", keyName()});
