@@ -55,6 +55,6 @@ void TestRun::isolate(Platform platform)
 QString TestRun::configHome()
 {
     if (!runFolder)
-        qFatal("the test run is not isolated: its class derives from TestCase, or its main calls TestRun::isolate()");
+        qFatal("the test run is not isolated: derive the test class from TestCase (or call TestRun::isolate() first)");
     return runFolder->filePath(QStringLiteral("home/.config"));
 }

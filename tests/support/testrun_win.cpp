@@ -63,6 +63,6 @@ QString TestRun::currentUserKey()
 QString TestRun::configHome()
 {
     if (!isolated)
-        qFatal("the test run is not isolated: its class derives from TestCase, or its main calls TestRun::isolate()");
+        qFatal("the test run is not isolated: derive the test class from TestCase (or call TestRun::isolate() first)");
     return QString();
 }
