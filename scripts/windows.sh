@@ -11,7 +11,7 @@
 #
 # The build-time tools (rendering the pictures, listing the clock's
 # characters) run on this machine: they come from the Linux build in build/,
-# where scripts/setup.sh builds those two (and nothing else it need not).
+# where scripts/setup.sh builds those two alone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${MORAVEL_WINDOWS_BUILD_DIR:-"$here/build-windows"}

@@ -28,14 +28,10 @@ QString configHome()
     return qEnvironmentVariable("XDG_CONFIG_HOME");
 }
 
+// The folder that holds the options file.
 QString folder()
 {
-    return configHome() + "/Halvorn";
-}
-
-QString optionsFile()
-{
-    return optionsFilePath();
+    return QFileInfo(optionsFilePath()).path();
 }
 
 QStringList entries()
@@ -100,7 +96,7 @@ void TestRegFailures::fullDiskLeavesTheOldFileAndSaysSo()
     auto registry = openSettings();
     for (const char *name : {"dataOT", "speedOT", "tmTest", "tmDelay", "isFirstUse"})
         registry->writeString(name, "1");
-    const QByteArray before = contentsOf(optionsFile());
+    const QByteArray before = contentsOf(optionsFilePath());
     const QString text(8000, u'x');
     if (room < 0)
         room += before.size() + qint64(sizeof "\"big\"=\"\"\n") - 1 + text.size();
@@ -118,9 +114,9 @@ void TestRegFailures::fullDiskLeavesTheOldFileAndSaysSo()
     const QString error = QString::fromUtf8(writer.readAllStandardError()).trimmed();
 
     QCOMPARE(writer.exitCode(), 1);
-    QVERIFY2(error.startsWith(QStringLiteral("无法写入设置文件 \"%1\": 磁盘已满").arg(optionsFile())),
+    QVERIFY2(error.startsWith(QStringLiteral("无法写入设置文件 \"%1\": 磁盘已满").arg(optionsFilePath())),
              qPrintable(error));
-    QCOMPARE(contentsOf(optionsFile()), before);
+    QCOMPARE(contentsOf(optionsFilePath()), before);
     QCOMPARE(entries(), QStringList{"Moravel.reg"});
 
     // With room again, the same write goes through.
@@ -184,7 +180,7 @@ void TestRegFailures::emptyLockFileOfAKilledWriterCostsNoWait()
 {
     openSettings()->writeString("v", "1");
     // What a writer killed between making its lock file and writing to it leaves.
-    QFile lock(optionsFile() + ".lock");
+    QFile lock(optionsFilePath() + ".lock");
     QVERIFY(lock.open(QIODevice::WriteOnly));
     lock.close();
 
@@ -196,7 +192,7 @@ void TestRegFailures::emptyLockFileOfAKilledWriterCostsNoWait()
 void TestRegFailures::liveHolderEndsTheWaitSoonWithAClearError()
 {
     openSettings()->writeString("v", "1");
-    const QByteArray before = contentsOf(optionsFile());
+    const QByteArray before = contentsOf(optionsFilePath());
     QProcess holder;
     holder.start(regwriterPath(), {"--hold-lock"});
     QVERIFY(holder.waitForReadyRead(10000));
@@ -206,9 +202,9 @@ void TestRegFailures::liveHolderEndsTheWaitSoonWithAClearError()
     timer.start();
     const QString error = messageOf([] { openSettings()->writeString("v", "2"); });
     const qint64 waited = timer.elapsed();
-    QCOMPARE(error, QStringLiteral("无法写入设置文件 \"%1\": 另一个程序正在写入它，2 秒后仍未结束").arg(optionsFile()));
+    QCOMPARE(error, QStringLiteral("无法写入设置文件 \"%1\": 另一个程序正在写入它，2 秒后仍未结束").arg(optionsFilePath()));
     QVERIFY2(waited >= 2000 && waited < 3000, qPrintable(QString::number(waited)));
-    QCOMPARE(contentsOf(optionsFile()), before);
+    QCOMPARE(contentsOf(optionsFilePath()), before);
 
     holder.kill();
     QVERIFY(holder.waitForFinished(10000));
