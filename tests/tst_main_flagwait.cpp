@@ -1,8 +1,9 @@
 // The error flag's wait while keys keep coming: keys typed while the flag is
 // up land in the box being checked, and an Enter checks again inside the
-// running wait and waits with it. The flag stays up for the stored time from
-// the first wrong Enter, however many keys arrive, and the stack does not
-// grow with them; when it comes down, the checks made meanwhile end, the
+// running wait. A right entry checked then ends at once; a wrong one waits
+// with the running check. The flag stays up for the stored time from the
+// first wrong Enter, however many keys arrive, and the stack does not grow
+// with them; when it comes down, the wrong checks made meanwhile end, the
 // last one first, and the first check ends last. Keys arrive as real keys
 // do, queued for the window while the program waits, and the clock is moved
 // between them.
@@ -47,16 +48,44 @@ private:
 };
 
 // Queues a key for the main window, to be delivered by whichever loop runs.
-void postKey(Qt::Key key, const QString &text = QString())
+void postKey(Qt::Key key, const QString &text = QString(), Qt::KeyboardModifiers modifiers = Qt::KeypadModifier)
 {
     QWindow *window = frmMain->windowHandle();
-    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, Qt::KeypadModifier, text));
-    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key, Qt::KeypadModifier, text));
+    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
+    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
 }
 
 void postEnter()
 {
     postKey(Qt::Key_Enter);
+}
+
+// The digit keys of the keypad that type `text`, then Enter.
+void postEntry(const QString &text)
+{
+    for (const QChar digit : text)
+        postKey(Qt::Key(Qt::Key_0 + digit.digitValue()), QString(digit));
+    postEnter();
+}
+
+// Five targets as the table below writes them: a digit is the target the
+// test put there, "_" an emptied target, "r" one of the first row drawn
+// after that and "s" one of the second.
+QStringList targetsAs(const QString &pattern, const QStringList &rows)
+{
+    QStringList texts;
+    for (int n = 0; n < 5; ++n) {
+        const QChar c = pattern.at(n);
+        if (c == '_')
+            texts << QString();
+        else if (c == 'r')
+            texts << rows.at(n);
+        else if (c == 's')
+            texts << rows.at(5 + n);
+        else
+            texts << QString(c);
+    }
+    return texts;
 }
 
 } // namespace
@@ -75,6 +104,8 @@ private slots:
     void keysDuringTheWaitLandInTheCheckedBox_data();
     void keysDuringTheWaitLandInTheCheckedBox();
     void checksDuringTheWaitEndLastFirst();
+    void secondCheckDuringTheWait_data();
+    void secondCheckDuringTheWait();
     void movingTheClockEndsTheWaitWithoutPolling();
 
 private:
@@ -297,15 +328,17 @@ void TestFlagWait::keysDuringTheWaitLandInTheCheckedBox()
     QCOMPARE(frmMain->findChild<QLabel *>("stCorrRate")->text(), QStringLiteral("正确率:0%"));
 }
 
-// Entries confirmed in other boxes that the mouse chose while the flag is up
-// wait too, and keep the flag up no longer: it comes down at the stored time
-// after the first wrong Enter. Then the checks end the last first: pair 5's
-// new row comes before pair 3 is emptied, and the first check ends last,
-// moving on from pair 1 as it always does.
+// Entries confirmed while the flag is up in boxes that the mouse chose: a
+// right one ends at once (its pair emptied, the focus on), a wrong one waits
+// and keeps the flag up no longer: it comes down at the stored time after the
+// first wrong Enter. Then the waiting checks end the last first: pair 5's new
+// row comes before pair 1 is emptied, and the first check ends last, moving
+// on from pair 1 as it always does.
 void TestFlagWait::checksDuringTheWaitEndLastFirst()
 {
     startWithWrongEntry("8000", 1);
     box("edtRONum3")->setText(QStringLiteral("7"));
+    box("edtRONum4")->setText(QStringLiteral("44"));
     box("edtRONum5")->setText(QStringLiteral("5"));
     SeedRand(7);
     const QStringList rowOfPair5 = [] {
@@ -316,47 +349,146 @@ void TestFlagWait::checksDuringTheWaitEndLastFirst()
     }();
     SeedRand(7);
     const QStringList before = targets();
-    QString focusBeforeItsTime;
-    QStringList boxesBeforeItsTime;
-    bool upBeforeItsTime = false;
+    QStringList snapshots;
+    const auto snapshot = [&] {
+        snapshots << QApplication::focusWidget()->objectName() << (flag()->isVisible() ? "flag up" : "flag down");
+        for (int n = 1; n <= 5; ++n)
+            snapshots << box(QStringLiteral("edtNum%1").arg(n))->text();
+        snapshots << targets() << frmMain->findChild<QLabel *>("stCorrRate")->text();
+    };
 
     const std::uint32_t flagMs = confirmAndRun(100, [&](std::uint32_t since) {
         if (since == 3000) {
             postEnter(); // the wrong entry of pair 1 again
         } else if (since == 4000) {
-            postKey(Qt::Key_9, QStringLiteral("9")); // into pair 1, still wrong
-            postEnter();
+            postEntry("9"); // into pair 1, still wrong
         } else if (since == 5000) {
             QTest::mouseClick(box("edtNum3"), Qt::LeftButton);
-            postKey(Qt::Key_7, QStringLiteral("7")); // right, in pair 3
-            postEnter();
+            postEntry("7"); // right, in pair 3
+        } else if (since == 5500) {
+            postEntry("44"); // right, in pair 4, where the focus went
+        } else if (since == 5600) {
+            snapshot();
         } else if (since == 6000) {
-            QTest::mouseClick(box("edtNum5"), Qt::LeftButton);
-            postKey(Qt::Key_6, QStringLiteral("6")); // wrong, in pair 5
-            postEnter();
+            postEntry("6"); // wrong, in pair 5, where the focus went
         } else if (since == 7900) {
-            upBeforeItsTime = flag()->isVisible();
-            focusBeforeItsTime = QApplication::focusWidget()->objectName();
-            for (int n = 1; n <= 5; ++n)
-                boxesBeforeItsTime << box(QStringLiteral("edtNum%1").arg(n))->text();
-            boxesBeforeItsTime << targets();
+            snapshot();
         }
     });
 
-    QVERIFY(upBeforeItsTime);
-    QCOMPARE(focusBeforeItsTime, QStringLiteral("edtNum5"));
-    QCOMPARE(boxesBeforeItsTime, QStringList({"29", "", "7", "", "6"}) + before);
+    const QStringList targetsDuring = {"1", before.at(1), "", "", "5"};
+    const QStringList afterTheRightOnes = QStringList({"edtNum5", "flag up", "29", "", "", "", ""}) + targetsDuring
+                                          + QStringList({"正确率:40%"});
+    QCOMPARE(snapshots.mid(0, afterTheRightOnes.size()), afterTheRightOnes);
+    // (Not the status texts: a waiting check refreshes them when it ends, the
+    // drill timer at its own ticks.)
+    const QStringList beforeItsTime = QStringList({"edtNum5", "flag up", "29", "", "", "", "6"}) + targetsDuring;
+    QCOMPARE(snapshots.mid(afterTheRightOnes.size(), beforeItsTime.size()), beforeItsTime);
     QCOMPARE(flagMs, 8000u);
-    QCOMPARE(frmMain->wordCount, 5.0);
+    QCOMPARE(frmMain->wordCount, 6.0);
     QCOMPARE(frmMain->errCount, 4.0);
-    QCOMPARE(frmMain->hitCount, 6.0); // five Enter keys and the 9; the 7 and 6 went into empty boxes
+    QCOMPARE(frmMain->findChild<QLabel *>("stCorrRate")->text(), QStringLiteral("正确率:33%"));
     for (int n = 1; n <= 5; ++n)
         QCOMPARE(box(QStringLiteral("edtNum%1").arg(n))->text(), QString());
     QStringList expected = rowOfPair5;
     expected[0].clear();
-    expected[2].clear();
     QCOMPARE(targets(), expected);
     QCOMPARE(QApplication::focusWidget(), box("edtNum2"));
+}
+
+void TestFlagWait::secondCheckDuringTheWait_data()
+{
+    QTest::addColumn<int>("first");        // pair of the wrong entry whose flag is up
+    QTest::addColumn<int>("second");       // pair of the entry confirmed meanwhile
+    QTest::addColumn<bool>("right");       // whether that entry is right
+    QTest::addColumn<int>("focusDuring");  // entry box with the focus after it, flag still up
+    QTest::addColumn<QString>("during");   // the targets then
+    QTest::addColumn<int>("focusAfter");   // once the flag is down
+    QTest::addColumn<QString>("after");    // the targets then
+    QTest::addColumn<QString>("corrRate"); // of the two entries
+
+    // clang-format off
+    QTest::newRow("right, box 1, another") << 4 << 1 << true  << 2 << "_2345" << 5 << "_23_5" << "50%";
+    QTest::newRow("wrong, box 1, another") << 4 << 1 << false << 1 << "12345" << 5 << "_23_5" << "0%";
+    QTest::newRow("right, box 2, another") << 5 << 2 << true  << 3 << "1_345" << 1 << "rrrrr" << "50%";
+    QTest::newRow("wrong, box 2, another") << 5 << 2 << false << 2 << "12345" << 1 << "rrrrr" << "0%";
+    QTest::newRow("right, box 3, another") << 1 << 3 << true  << 4 << "12_45" << 2 << "_2_45" << "50%";
+    QTest::newRow("wrong, box 3, another") << 1 << 3 << false << 3 << "12345" << 2 << "_2_45" << "0%";
+    QTest::newRow("right, box 4, another") << 2 << 4 << true  << 5 << "123_5" << 3 << "1_3_5" << "50%";
+    QTest::newRow("wrong, box 4, another") << 2 << 4 << false << 4 << "12345" << 3 << "1_3_5" << "0%";
+    QTest::newRow("right, box 5, another") << 3 << 5 << true  << 1 << "rrrrr" << 4 << "rr_rr" << "50%";
+    QTest::newRow("wrong, box 5, another") << 3 << 5 << false << 5 << "12345" << 4 << "rr_rr" << "0%";
+    QTest::newRow("right, box 1, same")    << 1 << 1 << true  << 2 << "_2345" << 2 << "_2345" << "50%";
+    QTest::newRow("wrong, box 1, same")    << 1 << 1 << false << 1 << "12345" << 2 << "_2345" << "0%";
+    QTest::newRow("right, box 2, same")    << 2 << 2 << true  << 3 << "1_345" << 3 << "1_345" << "50%";
+    QTest::newRow("wrong, box 2, same")    << 2 << 2 << false << 2 << "12345" << 3 << "1_345" << "0%";
+    QTest::newRow("right, box 3, same")    << 3 << 3 << true  << 4 << "12_45" << 4 << "12_45" << "50%";
+    QTest::newRow("wrong, box 3, same")    << 3 << 3 << false << 3 << "12345" << 4 << "12_45" << "0%";
+    QTest::newRow("right, box 4, same")    << 4 << 4 << true  << 5 << "123_5" << 5 << "123_5" << "50%";
+    QTest::newRow("wrong, box 4, same")    << 4 << 4 << false << 4 << "12345" << 5 << "123_5" << "0%";
+    QTest::newRow("right, box 5, same")    << 5 << 5 << true  << 1 << "rrrrr" << 1 << "sssss" << "50%";
+    QTest::newRow("wrong, box 5, same")    << 5 << 5 << false << 5 << "12345" << 1 << "sssss" << "0%";
+    // clang-format on
+}
+
+// A second entry confirmed while the first one's flag is up, in the same box
+// or in another that the mouse chose. The targets are the digits 1 to 5; the
+// first entry is a wrong "2" under its target (the 1 in pair 1: "12"), and
+// the second is the box's target typed anew, or a 0 added to what the box holds.
+void TestFlagWait::secondCheckDuringTheWait()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(bool, right);
+    writeOptions(storedOptions({{"speedOT", "1"}, {"tmDelay", "3000"}}));
+    frmMain->StartTest();
+    for (int n = 1; n <= 5; ++n)
+        box(QStringLiteral("edtRONum%1").arg(n))->setText(QString::number(n));
+    QLineEdit *firstEntry = box(QStringLiteral("edtNum%1").arg(first));
+    firstEntry->setFocus();
+    typeKey(frmMain, Qt::Key_0, Qt::KeypadModifier);
+    SeedRand(7);
+    QStringList rows;
+    for (int n = 0; n < 10; ++n)
+        rows << NumberText(DrawNumber(1), QStringLiteral("."));
+    SeedRand(7);
+    QLineEdit *secondEntry = box(QStringLiteral("edtNum%1").arg(second));
+
+    QString focusSeen;
+    QStringList targetsSeen;
+    bool upDuring = false;
+    const std::uint32_t flagMs = confirmAndRun(100, [&](std::uint32_t since) {
+        if (since == 1000) {
+            if (second != first)
+                QTest::mouseClick(secondEntry, Qt::LeftButton);
+            else if (right)
+                for (int n = firstEntry->text().size(); n > 0; --n)
+                    postKey(Qt::Key_Backspace, QString(), Qt::NoModifier);
+            postEntry(right ? QString::number(second) : QStringLiteral("0"));
+        } else if (since == 1500) {
+            focusSeen = QApplication::focusWidget()->objectName();
+            targetsSeen = targets();
+            upDuring = flag()->isVisible();
+        }
+    });
+
+    QCOMPARE(flagMs, 3000u);
+    QVERIFY(upDuring);
+    QFETCH(int, focusDuring);
+    QCOMPARE(focusSeen, QStringLiteral("edtNum%1").arg(focusDuring));
+    QFETCH(QString, during);
+    QCOMPARE(targetsSeen, targetsAs(during, rows));
+    QVERIFY(!flag()->isVisible());
+    QFETCH(int, focusAfter);
+    QCOMPARE(QApplication::focusWidget(), box(QStringLiteral("edtNum%1").arg(focusAfter)));
+    QFETCH(QString, after);
+    QCOMPARE(targets(), targetsAs(after, rows));
+    QCOMPARE(firstEntry->text(), QString());
+    QCOMPARE(secondEntry->text(), QString());
+    QCOMPARE(frmMain->wordCount, 2.0);
+    QCOMPARE(frmMain->errCount, right ? 1.0 : 2.0);
+    QFETCH(QString, corrRate);
+    QCOMPARE(frmMain->findChild<QLabel *>("stCorrRate")->text(), QStringLiteral("正确率:") + corrRate);
 }
 
 // The wait sleeps until its deadline instead of waking up to look at the

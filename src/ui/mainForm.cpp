@@ -464,12 +464,13 @@ void TfrmMain::CheckEntry(QLineEdit *target, QLineEdit *entry, int box, std::uin
         ui->stFlagError->show();
         Accessibility::Announce(ui->stFlagError);
     }
-    if (DelayRunning()) {
-        // Checked while the flag is up (an Enter in the box being checked, or
-        // in one the mouse chose): this check waits with the running one, so
-        // the focus stays put until the flag comes down, and it returns at
-        // once, so the stack does not grow with every key.
-        m_waitingChecks.push_back({target, entry, box, wrong});
+    if (wrong && DelayRunning()) {
+        // A wrong entry checked while the flag is up (an Enter in the box
+        // being checked, or in one the mouse chose) waits with the running
+        // check, so the focus stays put until the flag comes down, and it
+        // returns at once, so the stack does not grow with every key. A right
+        // one has nothing to wait for and ends below, as it would at any time.
+        m_waitingChecks.push_back({target, entry, box});
         return;
     }
     if (wrong) {
@@ -479,7 +480,7 @@ void TfrmMain::CheckEntry(QLineEdit *target, QLineEdit *entry, int box, std::uin
         std::vector<WaitingCheck> waiting;
         waiting.swap(m_waitingChecks);
         for (auto check = waiting.rbegin(); check != waiting.rend(); ++check)
-            finishCheck(check->target, check->entry, check->box, check->flagged);
+            finishCheck(check->target, check->entry, check->box, true);
     }
     finishCheck(target, entry, box, wrong);
 }

@@ -131,13 +131,12 @@ private:
     ClockForm m_clockForm;
     qint64 m_clockSecond = -1; // the second the clock shows
 
-    // A check made while the error flag's wait runs, waiting for its end.
+    // A wrong entry checked while the error flag's wait runs, waiting for its end.
     struct WaitingCheck
     {
         QLineEdit *target;
         QLineEdit *entry;
         int box;
-        bool flagged;
     };
     std::vector<WaitingCheck> m_waitingChecks; // in the order they were made
 };

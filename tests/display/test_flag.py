@@ -112,6 +112,33 @@ def scenario_keys_while_the_flag_is_up_stay_in_the_checked_box(session):
     moravel.wait_label("击键数:3")  # the two Enter keys and the 4
 
 
+def scenario_right_entries_while_the_flag_is_up_end_at_once(session):
+    moravel = start_test(session, tmDelay="3000")
+    assert moravel.targets() == FIRST_ROW
+    second, third, fourth, fifth = (moravel.box(f"输入 {n}") for n in range(2, 6))
+    alert = moravel.find("alert", "输入错误", showing=False)
+    moravel.type_on_keypad("1\n")  # wrong: the target is 49
+    wait_for("the flag on screen", lambda: moravel.is_showing(alert), timeout=1, interval=0.01)
+
+    moravel.click(third)
+    wait_for("the focus in the third box", lambda: moravel.is_focused(third), timeout=1, interval=0.01)
+    moravel.type_on_keypad(FIRST_ROW[2] + "\n")
+    wait_for("the third pair emptied", lambda: moravel.targets()[2] == "", timeout=1, interval=0.01)
+    wait_for("the focus in the fourth box", lambda: moravel.is_focused(fourth), timeout=1, interval=0.01)
+    moravel.type_on_keypad(FIRST_ROW[3] + "\n")
+    wait_for("the fourth pair emptied", lambda: moravel.targets()[3] == "", timeout=1, interval=0.01)
+    wait_for("the focus in the fifth box", lambda: moravel.is_focused(fifth), timeout=1, interval=0.01)
+    assert moravel.is_showing(alert), "the flag came down before its time"
+    assert moravel.entries() == ["1", "", "", "", ""], moravel.entries()
+    assert moravel.targets() == [FIRST_ROW[0], FIRST_ROW[1], "", "", FIRST_ROW[4]], moravel.targets()
+
+    wait_for("the flag to go", lambda: not moravel.is_showing(alert), timeout=4, interval=0.01)
+    wait_for("the focus in the second box", lambda: moravel.is_focused(second), timeout=1)
+    assert moravel.entries() == [""] * 5, moravel.entries()
+    assert moravel.targets() == ["", FIRST_ROW[1], "", "", FIRST_ROW[4]], moravel.targets()
+    moravel.wait_label("正确率:66%")  # three checks, one wrong
+
+
 def scenario_entry_boxes_name_their_targets(session):
     moravel = start_test(session)
     for n in range(1, 6):
