@@ -36,6 +36,8 @@ private slots:
     void strToIntAccepts();
     void strToIntRefuses_data();
     void strToIntRefuses();
+    void halfWidthDigits_data();
+    void halfWidthDigits();
     void strToFloatAccepts_data();
     void strToFloatAccepts();
     void strToFloatRefuses_data();
@@ -104,6 +106,31 @@ void TestConvert::strToIntRefuses()
 
     QCOMPARE(conversionError([&] { StrToInt(text); }), QStringLiteral("\"%1\" 不是有效的整数").arg(text));
     QCOMPARE(StrToIntDef(text, 600), 600);
+}
+
+void TestConvert::halfWidthDigits_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+
+    // clang-format off
+    QTest::newRow("full-width digits")       << QStringLiteral("３０")         << QStringLiteral("30");
+    QTest::newRow("all ten and both signs")  << QStringLiteral("－＋０１２３４５６７８９") << QStringLiteral("-+0123456789");
+    QTest::newRow("mixed with ASCII")        << QStringLiteral("2０0")         << QStringLiteral("200");
+    QTest::newRow("other full-width forms")  << QStringLiteral("３．５ｓ")      << QStringLiteral("3．5ｓ");
+    QTest::newRow("other scripts' digits")   << QStringLiteral("٣٠")           << QStringLiteral("٣٠");
+    QTest::newRow("ASCII")                   << QStringLiteral("3000")         << QStringLiteral("3000");
+    QTest::newRow("empty")                   << QString()         << QString();
+    // clang-format on
+}
+
+// Only the full-width forms of the digits and signs change; the rest stays,
+// for the drill start to report as typed.
+void TestConvert::halfWidthDigits()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QCOMPARE(HalfWidthDigits(typed), stored);
 }
 
 void TestConvert::strToFloatAccepts_data()

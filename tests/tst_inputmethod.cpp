@@ -1,8 +1,9 @@
 // The boxes that the designed layout gives a named input method keep the
 // desktop's input method out: with the focus in one of them, Qt tells the
 // input method (ibus, fcitx) that the focused object takes no input-method
-// text, so keys arrive as the keyboard layout types them. The options
-// dialog's boxes, which name none, keep it.
+// text, so keys arrive as the keyboard layout types them. So do the options
+// dialog's two number boxes: a full-width "３０" typed there would break
+// every later drill start.
 
 #include "testsupport.h"
 
@@ -54,7 +55,7 @@ private slots:
     void drillBoxes_data();
     void drillBoxes();
     void lengthBox();
-    void optionsBoxesKeepIt();
+    void optionsNumberBoxes();
 };
 
 void TestInputMethod::initTestCase()
@@ -119,23 +120,25 @@ void TestInputMethod::lengthBox()
     QVERIFY(!takes);
 }
 
-void TestInputMethod::optionsBoxesKeepIt()
+void TestInputMethod::optionsNumberBoxes()
 {
     QStringList taking;
+    int asked = 0;
     ModalCatcher catcher([&](QWidget *modal) {
         if (modal != frmOtSet)
             return false;
         for (const char *name : {"edtTimeTest", "edtTimeDelay"}) {
             auto *box = child<QLineEdit>(frmOtSet, QString::fromLatin1(name));
-            box->setFocus();
-            if (box->hasFocus() && focusTakesInputMethod())
+            ++asked;
+            if (takesInputMethod(box))
                 taking << QString::fromLatin1(name);
         }
         frmOtSet->reject();
         return true;
     });
     frmOtSet->exec();
-    QCOMPARE(taking, QStringList({QStringLiteral("edtTimeTest"), QStringLiteral("edtTimeDelay")}));
+    QCOMPARE(asked, 2);
+    QCOMPARE(taking, QStringList());
 }
 
 QTEST_MAIN(TestInputMethod)

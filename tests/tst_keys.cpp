@@ -14,6 +14,8 @@ class TestKeys : public TestCase
 private slots:
     void virtualKeys_data();
     void virtualKeys();
+    void keypadNavigation_data();
+    void keypadNavigation();
 };
 
 void TestKeys::virtualKeys_data()
@@ -36,6 +38,35 @@ void TestKeys::virtualKeys()
     QFETCH(int, qtKey);
     QFETCH(bool, confirms);
     QCOMPARE(Keys::VirtualKey(qtKey) == Keys::VK_RETURN, confirms);
+}
+
+void TestKeys::keypadNavigation_data()
+{
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<bool>("keypad"); // the keypad flag
+    QTest::addColumn<bool>("navigation");
+
+    // clang-format off
+    QTest::newRow("keypad 7, NumLock off")      << int(Qt::Key_Home)     << true  << true;
+    QTest::newRow("keypad 4, NumLock off")      << int(Qt::Key_Left)     << true  << true;
+    QTest::newRow("keypad 0, NumLock off")      << int(Qt::Key_Insert)   << true  << true;
+    QTest::newRow("keypad decimal, NumLock off") << int(Qt::Key_Delete)  << true  << true;
+    QTest::newRow("keypad 5, NumLock off")      << int(Qt::Key_Clear)    << true  << true;
+    QTest::newRow("keypad 5 without the flag")  << int(Qt::Key_Clear)    << false << true;
+    QTest::newRow("keypad 7, NumLock on")       << int(Qt::Key_7)        << true  << false;
+    QTest::newRow("keypad Enter")               << int(Qt::Key_Enter)    << true  << false;
+    QTest::newRow("the Home key")               << int(Qt::Key_Home)     << false << false;
+    QTest::newRow("the Delete key")             << int(Qt::Key_Delete)   << false << false;
+    QTest::newRow("an arrow key")               << int(Qt::Key_Left)     << false << false;
+    // clang-format on
+}
+
+void TestKeys::keypadNavigation()
+{
+    QFETCH(int, qtKey);
+    QFETCH(bool, keypad);
+    QFETCH(bool, navigation);
+    QCOMPARE(Keys::IsKeypadNavigation(qtKey, keypad ? Qt::KeypadModifier : Qt::NoModifier), navigation);
 }
 
 QTEST_APPLESS_MAIN(TestKeys)

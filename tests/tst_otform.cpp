@@ -94,6 +94,7 @@ void TestOtForm::confirmStoresWhatIsShown_data()
     QTest::newRow("times as typed")                                 << ""                   << ""             << "45"  << "150" << QStringList{"1", "1", "45", "150"};
     QTest::newRow("leading blank kept")                             << ""                   << ""             << ""    << " 30" << QStringList{"1", "1", "111", " 30"};
     QTest::newRow("text that is no number kept")                    << ""                   << ""             << "abc" << ""    << QStringList{"1", "1", "abc", "222"};
+    QTest::newRow("full-width digits pasted, stored as digits")     << ""                   << ""             << "３０" << "２００" << QStringList{"1", "1", "30", "200"};
     // clang-format on
 }
 

@@ -273,6 +273,21 @@ std::int32_t StrToIntDef(const QString &text, std::int32_t fallback)
     return parseInt32(text, result) ? result : fallback;
 }
 
+QString HalfWidthDigits(const QString &text)
+{
+    QString result = text;
+    for (QChar &c : result) {
+        const char16_t code = c.unicode();
+        if (code >= u'\uFF10' && code <= u'\uFF19')
+            c = QChar(u'0' + (code - u'\uFF10'));
+        else if (code == u'\uFF0B')
+            c = u'+';
+        else if (code == u'\uFF0D')
+            c = u'-';
+    }
+    return result;
+}
+
 double StrToFloat(const QString &text)
 {
     DecimalParts parts;

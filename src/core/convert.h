@@ -18,6 +18,11 @@ std::int32_t StrToInt(const QString &text);
 // As StrToInt, but returns `fallback` where StrToInt would fail.
 std::int32_t StrToIntDef(const QString &text, std::int32_t fallback);
 
+// The text with the full-width digits and signs (U+FF10 to U+FF19, U+FF0B,
+// U+FF0D) that an input method's full-width mode types turned into the ASCII
+// ones they stand for; everything else as it was.
+QString HalfWidthDigits(const QString &text);
+
 // Decimal notation with optional sign, fraction and exponent over the whole
 // text, "." as the decimal point ("5." and ".5" included); no blanks, no inf
 // or nan. A result too large for a double fails; one too small becomes 0.

@@ -3,6 +3,8 @@
 // Key codes as the windows' key-down handlers see them: the platform's
 // virtual-key numbers, in which Return and keypad Enter are both 13.
 
+#include <Qt>
+
 #include <cstdint>
 
 namespace Keys {
@@ -14,5 +16,10 @@ inline constexpr std::uint16_t VK_RETURN = 13;
 // The handlers' code of a Qt key (Qt::Key): VK_RETURN for Return and keypad
 // Enter, another code for every other key.
 std::uint16_t VirtualKey(int qtKey);
+
+// Whether a key came from the numeric keypad as a navigation key (Home, an
+// arrow, Insert, Delete, the 5's Clear...): what the keypad sends in place
+// of its digits and decimal key while NumLock is off.
+bool IsKeypadNavigation(int qtKey, Qt::KeyboardModifiers modifiers);
 
 } // namespace Keys

@@ -12,6 +12,7 @@
 #include "generator.h"
 #include "keys.h"
 #include "look.h"
+#include "numlockhint.h"
 #include "otForm.h"
 #include "placement.h"
 #include "resultForm.h"
@@ -191,8 +192,11 @@ void TfrmMain::connectButtons()
 // sees the text as it was; the key then goes on to the box unchanged.
 void TfrmMain::watchEntryBoxes()
 {
-    for (const BoxPair &pair : m_pairs)
+    m_numLockHint = new NumLockHint(this);
+    for (const BoxPair &pair : m_pairs) {
         pair.entry->installEventFilter(this);
+        m_numLockHint->watch(pair.entry);
+    }
 }
 
 // A screen reader speaks the error flag when it shows, and says which target
@@ -352,6 +356,7 @@ void TfrmMain::StartExercise()
 // Both starts end alike once the length is known.
 void TfrmMain::beginDrill()
 {
+    m_numLockHint->arm();
     enableTimer1();
     ClearBoxes();
     NewRow();

@@ -18,6 +18,7 @@
 
 class QLineEdit;
 class QLabel;
+class NumLockHint;
 
 namespace Ui {
 class TfrmMain;
@@ -121,6 +122,7 @@ private:
     void setStatusText(QLabel *label, const QString &text);
 
     std::unique_ptr<Ui::TfrmMain> ui;
+    NumLockHint *m_numLockHint = nullptr; // says so once a drill when NumLock is off
     std::array<BoxPair, 5> m_pairs{}; // left to right: pair N is m_pairs[N - 1]
     bool m_activated = false;         // the first activation after start-up has run
     // The desktop's locale (the default one, which tests may set), read

@@ -1,10 +1,12 @@
 #include "otForm.h"
 
 #include "Korlib.h"
+#include "convert.h"
 #include "application.h"
 #include "decisionForm.h"
 #include "look.h"
 #include "mainForm.h"
+#include "numlockhint.h"
 #include "placement.h"
 #include "ui_otForm.h"
 
@@ -17,6 +19,7 @@ TfrmOtSet::TfrmOtSet(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::T
     ui->setupUi(this);
     setLook();
     placeWindow();
+    watchNumberBoxes();
     connectHandlers();
 }
 
@@ -37,6 +40,18 @@ void TfrmOtSet::placeWindow()
     move(245, 177);
     Placement::KeepOnScreen(this);
     ui->btnConfirm->setFocus(); // first in the tab order
+}
+
+// The two lengths are typed on the keypad, as the drill is: they keep the
+// desktop's input method out (a full-width "３０" would break every later
+// drill start), and say when NumLock is off.
+void TfrmOtSet::watchNumberBoxes()
+{
+    auto *numLockHint = new NumLockHint(this);
+    for (QLineEdit *box : {ui->edtTimeTest, ui->edtTimeDelay}) {
+        TurnInputMethodOff(box);
+        numLockHint->watch(box);
+    }
 }
 
 void TfrmOtSet::connectHandlers()
@@ -87,10 +102,13 @@ void TfrmOtSet::btnConfirmClick()
         values.append({Settings::speedOT, QStringLiteral("2")});
 
     // Stored as typed; the drill start that loads them reports what is wrong.
-    if (!ui->edtTimeTest->text().isEmpty())
-        values.append({Settings::tmTest, ui->edtTimeTest->text()});
-    if (!ui->edtTimeDelay->text().isEmpty())
-        values.append({Settings::tmDelay, ui->edtTimeDelay->text()});
+    // Full-width digits, pasted in, are stored as the digits they are.
+    const QString testTime = HalfWidthDigits(ui->edtTimeTest->text());
+    const QString delayTime = HalfWidthDigits(ui->edtTimeDelay->text());
+    if (!testTime.isEmpty())
+        values.append({Settings::tmTest, testTime});
+    if (!delayTime.isEmpty())
+        values.append({Settings::tmDelay, delayTime});
 
     // One write: a program killed meanwhile keeps all the old values or
     // stores all the new ones.

@@ -35,6 +35,7 @@ public:
 private:
     void setLook();
     void placeWindow();
+    void watchNumberBoxes();
     void connectHandlers();
 
     std::unique_ptr<Ui::TfrmOtSet> ui;

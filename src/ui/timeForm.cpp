@@ -5,6 +5,7 @@
 #include "keys.h"
 #include "look.h"
 #include "mainForm.h"
+#include "numlockhint.h"
 #include "placement.h"
 #include "ui_timeForm.h"
 
@@ -20,6 +21,7 @@ TfrmTime::TfrmTime(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::Tfr
     placeWindow();
     keepTypedText();
     TurnInputMethodOff(ui->cbxTime);
+    (new NumLockHint(this))->watch(ui->cbxTime);
     connectHandlers();
 }
 
