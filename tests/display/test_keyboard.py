@@ -147,6 +147,57 @@ def scenario_typed_length_is_the_exercise_length(session):
             dialog = open_time_dialog(moravel, "button")
 
 
+NUM_LOCK_HINT = r"(?s)小键盘的数字锁定\(NumLock\)已关闭.*"
+
+
+def switch_num_lock_off(session):
+    session.x("xdotool", "key", "Num_Lock")
+    wait_for("NumLock off", lambda: not session.num_lock_is_on(), timeout=5)
+
+
+def check_hint_beside(moravel, box):
+    hint = moravel.wait("the NumLock hint", "alert", pattern=NUM_LOCK_HINT, timeout=3)
+    hx, hy, hw, hh = moravel.extents(hint)
+    bx, by, bw, bh = moravel.extents(box)
+    width, height = moravel.session.screen_size()
+    assert abs(hy - (by + bh)) < 8 or abs(hy + hh - by) < 8, f"hint at {hx},{hy} {hw}x{hh}, box at {bx},{by}"
+    assert 0 <= hx and 0 <= hy and hx + hw <= width and hy + hh <= height, f"hint at {hx},{hy} {hw}x{hh}"
+    return hint
+
+
+def scenario_num_lock_off_is_told(session):
+    """The keypad's own keycodes with NumLock off, as many desktops start."""
+    moravel = start_test(session)
+    first = moravel.box("输入 1")
+    switch_num_lock_off(session)
+    moravel.keys(*keypad_codes("49\n"))
+    check_hint_beside(moravel, first)
+    assert moravel.entries() == [""] * 5, moravel.entries()
+    assert moravel.is_focused(first)
+    moravel.wait_label("击键数:0")
+
+    # NumLock on: the hint goes, and the row types as ever.
+    moravel.keys("Num_Lock")
+    wait_for("the hint gone", lambda: moravel.find("alert", pattern=NUM_LOCK_HINT) is None, timeout=3)
+    row = moravel.targets()
+    moravel.keys(*keypad_codes(row[0] + "\n"))
+    wait_for("the first pair emptied", lambda: moravel.targets()[0] == "", timeout=3)
+
+    # The exercise length: "4 5" with NumLock off is told too, the length
+    # left as it was.
+    switch_num_lock_off(session)
+    dialog = open_time_dialog(moravel, "button")
+    box = moravel.find("combo box", root=dialog)
+    moravel.click(box)
+    text = wait_for("the length box", lambda: moravel.find("text", root=dialog))
+    wait_for("the length box focused", lambda: moravel.is_focused(text))
+    before = moravel.text(text)
+    moravel.keys(*keypad_codes("45"))
+    check_hint_beside(moravel, box)
+    assert moravel.text(text) == before, moravel.text(text)
+    session.switch_num_lock_on()
+
+
 def scenario_enter_presses_the_focused_button(session):
     moravel = start_test(session)
     window = main_window(moravel)
