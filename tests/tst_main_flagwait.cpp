@@ -33,18 +33,22 @@ constexpr std::uint32_t FirstEnterAt = 1000000;
 class EventWatch : public QObject
 {
 public:
-    EventWatch(QEvent::Type type, std::function<void()> seen) : m_type(type), m_seen(std::move(seen)) {}
+    EventWatch(QEvent::Type type, std::function<void()> seen)
+        : m_type(type), m_seen([seen = std::move(seen)](QObject *) { seen(); })
+    {
+    }
+    EventWatch(QEvent::Type type, std::function<void(QObject *)> seen) : m_type(type), m_seen(std::move(seen)) {}
 
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == m_type)
-            m_seen();
+            m_seen(watched);
         return false;
     }
 
 private:
     QEvent::Type m_type;
-    std::function<void()> m_seen;
+    std::function<void(QObject *)> m_seen;
 };
 
 // Queues a key for the main window, to be delivered by whichever loop runs.
@@ -496,7 +500,12 @@ void TestFlagWait::secondCheckDuringTheWait()
 void TestFlagWait::movingTheClockEndsTheWaitWithoutPolling()
 {
     int timerEvents = 0;
-    EventWatch timers(QEvent::Timer, [&] { ++timerEvents; });
+    // Timers of the wait's kind; the windows' own one-off checks (where a
+    // window manager put them) are not the wait's.
+    EventWatch timers(QEvent::Timer, [&](QObject *receiver) {
+        if (qobject_cast<QTimer *>(receiver))
+            ++timerEvents;
+    });
     // The window's own timers are not the wait's.
     frmMain->Timer1.stop();
     frmMain->Timer2.stop();

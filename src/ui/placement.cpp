@@ -4,10 +4,13 @@
 #include <QGuiApplication>
 #include <QMargins>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace Placement {
 
@@ -22,8 +25,65 @@ QMargins frameOf(const QWidget *window)
 {
     const QRect outer = window->frameGeometry();
     const QRect inner = window->geometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()};
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    // While a window manager reparents a window, Qt can briefly report an
+    // empty frame around it: no frame is known then.
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+        return {};
+    return frame;
+}
+
+// The screens that are monitors of their own. A screen that encloses another
+// one (the whole desktop that some X servers list beside its monitors, or the
+// larger of two mirrored screens) shows no more than the screens inside it.
+QList<QScreen *> monitors()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QList<QScreen *> result;
+    for (QScreen *screen : screens) {
+        const bool enclosesAnother = std::any_of(screens.cbegin(), screens.cend(), [&](const QScreen *other) {
+            return other != screen && screen->geometry().contains(other->geometry())
+                   && screen->geometry() != other->geometry();
+        });
+        if (!enclosesAnother)
+            result.append(screen);
+    }
+    return result;
+}
+
+// The monitor a window of that outer place belongs on: the one under its
+// centre, else the one that shows most of it, else the nearest.
+QScreen *monitorFor(const QRect &outer, QScreen *fallback)
+{
+    const QList<QScreen *> candidates = monitors();
+    QScreen *best = nullptr;
+    qint64 bestScore = 0;
+    for (QScreen *screen : candidates) {
+        const QRect area = screen->geometry();
+        if (area.contains(outer.center()))
+            return screen;
+        const QRect shown = area.intersected(outer);
+        const qint64 score = shown.isEmpty() ? 0 : qint64(shown.width()) * shown.height();
+        if (score > bestScore) {
+            best = screen;
+            bestScore = score;
+        }
+    }
+    if (best)
+        return best;
+    int nearest = std::numeric_limits<int>::max();
+    for (QScreen *screen : candidates) {
+        const QRect area = screen->geometry();
+        const QPoint inside(std::clamp(outer.center().x(), area.left(), area.right()),
+                            std::clamp(outer.center().y(), area.top(), area.bottom()));
+        const int distance = (inside - outer.center()).manhattanLength();
+        if (distance < nearest) {
+            nearest = distance;
+            best = screen;
+        }
+    }
+    return best ? best : fallback;
 }
 
 class ScreenKeeper : public QObject
@@ -36,24 +96,65 @@ protected:
     {
         if (watched != m_window)
             return false;
-        if (event->type() == QEvent::Show) {
+        switch (event->type()) {
+        case QEvent::Show:
             m_frame = frameOf(m_window);
-            FitOnScreen(m_window);
-        } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_window->isVisible()) {
-            // The frame arrives after the window is mapped; moves by the user
-            // with a known frame are left as they are.
-            const QMargins frame = frameOf(m_window);
-            if (frame != m_frame) {
-                m_frame = frame;
-                FitOnScreen(m_window);
-            }
+            m_place.reset();
+            fit();
+            // Window managers set a frame's parts one after the other, and
+            // the last (a border at the bottom) can come with no move or
+            // resize of the window: look again a little later.
+            for (int ms : {100, 400, 1000, 2500})
+                QTimer::singleShot(ms, this, [this] {
+                    fitWhenFramedAnew();
+                    keepPlace();
+                });
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowActivate:
+            fitWhenFramedAnew();
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
+    // Moves by the user with a known frame are left as they are.
+    void fitWhenFramedAnew()
+    {
+        if (!m_window->isVisible())
+            return;
+        const QMargins frame = frameOf(m_window);
+        if (frame != m_frame) {
+            m_frame = frame;
+            fit();
+        }
+    }
+
+    // A window moved while the window manager maps it can be placed right
+    // on screen while Qt keeps an older place (at a scale other than 1 it
+    // has been seen at 0,0), which it then tells assistive technology: the
+    // place is given again once the window is up.
+    void keepPlace()
+    {
+        if (m_place && m_window->isVisible() && m_window->pos() != *m_place)
+            m_window->move(*m_place);
+    }
+
+    void fit()
+    {
+        const QPoint before = m_window->pos();
+        FitOnScreen(m_window);
+        if (m_window->pos() != before)
+            m_place = m_window->pos();
+    }
+
     QWidget *m_window;
     QMargins m_frame;
+    std::optional<QPoint> m_place; // where this showing's fit moved the window
 };
 
 } // namespace
@@ -67,17 +168,23 @@ QPoint Within(const QRect &area, QPoint wanted, QSize outer)
             axis(wanted.y(), outer.height(), area.y(), area.height())};
 }
 
+QSize Shrunk(QSize area, QSize outer, QSize minimum, QSize maximum)
+{
+    if (minimum == maximum)
+        return outer; // fixed
+    const auto axis = [](int size, int room, int least) { return size > room ? std::max(room, least) : size; };
+    return {axis(outer.width(), area.width(), minimum.width()), axis(outer.height(), area.height(), minimum.height())};
+}
+
 void FitOnScreen(QWidget *window)
 {
-    QRect outer = window->frameGeometry();
     QMargins frame = frameOf(window);
+    QRect outer = frame.isNull() ? window->geometry() : window->frameGeometry();
     if (!frame.isNull())
         lastFrame = frame;
     else if (!window->windowFlags().testFlag(Qt::FramelessWindowHint))
         outer = outer.marginsAdded(lastFrame).translated(lastFrame.left(), lastFrame.top());
-    const QScreen *screen = QGuiApplication::screenAt(outer.center());
-    if (!screen)
-        screen = window->screen();
+    const QScreen *screen = monitorFor(outer, window->screen());
     if (!screen)
         return;
     QRect area = screen->availableGeometry();
@@ -87,6 +194,14 @@ void FitOnScreen(QWidget *window)
     const qreal scale = screen->devicePixelRatio();
     if (scale != std::floor(scale))
         area.adjust(0, 0, -1, -1);
+    // A window that can be resized and is larger than the area is made
+    // smaller, down to its minimum; the fixed dialogs are only moved.
+    const QSize fitting = Shrunk(area.size(), outer.size(), window->minimumSize() + (outer.size() - window->size()),
+                                 window->maximumSize() + (outer.size() - window->size()));
+    if (fitting != outer.size()) {
+        window->resize(window->size() + (fitting - outer.size()));
+        outer.setSize(fitting);
+    }
     const QPoint place = Within(area, outer.topLeft(), outer.size());
     if (place != outer.topLeft())
         window->move(place); // a window's position is that of its frame

@@ -63,7 +63,7 @@ def press(moravel, name, root):
     button.queryAction().doAction(0)
 
 
-def visit_every_window(session, scale=1.0):
+def visit_every_window(session, scale=1.0, check_place=check_place):
     """Shows the six windows one after the other and checks each one's
     place; returns the places for the scenario's own checks."""
     env = {"QT_SCALE_FACTOR": str(scale)} if scale != 1 else None
@@ -137,6 +137,80 @@ def scenario_windows_fit_at_scale_1_5(session):
     x, y, width, height = places["chooser"]
     assert abs(x + width - 1024) <= 2 and abs(y + height - 768) <= 2, places["chooser"]
     assert places["options"][:2] == (368, 266), places["options"]
+
+
+def scenario_windows_fit_800x600_framed(session):
+    places = visit_every_window(session)
+    x, y, width, height = places["main"]
+    # Too wide and, framed, too tall: flush with the right and bottom edges.
+    assert (x + width, y + height) == (800, 600), places["main"]
+
+
+scenario_windows_fit_800x600_framed.session = dict(screen="800x600", window_manager=True)
+
+
+# A laptop beside a taller screen, aligned at the bottom, as most people set
+# them: the X screen spans both, and its own monitor (which covers both) is
+# kept, as some X servers list it.
+LAPTOP = (0, 312, 1366, 768)
+TALL = (1366, 0, 1920, 1080)
+
+
+def two_monitors(session):
+    for name, (x, y, width, height), output in (("laptop", LAPTOP, "none"), ("tall", TALL, "none")):
+        session.x("xrandr", "--setmonitor", name, f"{width}/300x{height}/200+{x}+{y}", output)
+
+
+def on_one_monitor(session, title, designed, client, scale, log):
+    x, y, width, height = session.top_level(title)
+    log.append(f"{title}: {width}x{height} at {x},{y}")
+    assert any(mx <= x and my <= y and x + width <= mx + mw and y + height <= my + mh
+               for mx, my, mw, mh in (LAPTOP, TALL)), f"{title}: {width}x{height} at {x},{y} is on no monitor"
+    return x, y, width, height
+
+
+def scenario_windows_on_one_of_two_monitors(session):
+    two_monitors(session)
+    places = visit_every_window(session, check_place=on_one_monitor)
+    # The main window's designed place is mostly on the laptop: its frame
+    # and title bar begin at the laptop's top edge.
+    assert places["main"][1] == LAPTOP[1], places["main"]
+
+
+scenario_windows_on_one_of_two_monitors.session = dict(screen="3286x1080")
+
+
+def scenario_windows_on_one_of_two_monitors_framed(session):
+    two_monitors(session)
+    places = visit_every_window(session, check_place=on_one_monitor)
+    assert places["main"][1] == LAPTOP[1], places["main"]
+
+
+scenario_windows_on_one_of_two_monitors_framed.session = dict(screen="3286x1080", window_manager=True)
+
+
+def scenario_main_window_shrinks_at_1280x720_scale_2(session):
+    """The main window is taller than a 1280x720 screen at scale 2: it is
+    made lower to fit; the chooser, moved to fit, is where the
+    accessibility bus says it is."""
+    moravel = start(session, env={"QT_SCALE_FACTOR": "2"})
+    chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
+    x, y, width, height = session.top_level("Moravel")
+    assert (x, y, width, height) == (338, 22, 942, 698), (x, y, width, height)
+    # Qt's accessibility bridge gives places in its own (scaled) pixels.
+    wait_for("the chooser's place on the accessibility bus",
+             lambda: moravel.extents(chooser) == (169, 11, 471, 349), timeout=3)
+    moravel.find("radio button", "测试", root=chooser).queryAction().doAction(0)
+    wait_chooser_closed(moravel)
+    window = wait_for("the main window", lambda: main_window(moravel))
+    x, y, width, height = session.top_level("Moravel")
+    assert (y, height) == (0, 720) and 0 <= x and x + width <= 1280, (x, y, width, height)
+    assert width == 577 * 2, width
+    wait_for("the main window's place on the accessibility bus",
+             lambda: moravel.extents(window) == (x // 2, 0, 577, 360), timeout=3)
+
+
+scenario_main_window_shrinks_at_1280x720_scale_2.session = dict(screen="1280x720")
 
 
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}
