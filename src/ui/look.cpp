@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProxyStyle>
+#include <QRadioButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -48,6 +49,26 @@ void makeReadable(QPalette &palette, QPalette::ColorRole role, const QColor &fil
 {
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         palette.setColor(group, role, ReadableOn(fill, palette.color(group, role)));
+}
+
+// A round choice's indicator is drawn in the palette's base, its dot in the
+// text colour. A dark desktop's dark base on a fixed light fill makes every
+// indicator a dark disc, which reads as chosen: the choices on a light fill
+// get the light look's white base and black dot. Light palettes stay as they are.
+void keepChoicesLight(QWidget *widget)
+{
+    if (relativeLuminance(widget->palette().color(QPalette::Window)) < 0.5)
+        return; // not a light fill
+    for (QRadioButton *choice : widget->findChildren<QRadioButton *>()) {
+        QPalette own = choice->palette();
+        if (relativeLuminance(own.color(QPalette::Base)) >= relativeLuminance(own.color(QPalette::Text)))
+            continue; // the base is the lighter already
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            own.setColor(group, QPalette::Base, Qt::white);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            own.setColor(group, QPalette::Text, Qt::black);
+        choice->setPalette(own);
+    }
 }
 
 } // namespace
@@ -102,6 +123,7 @@ void Fill(QWidget *widget, const QColor &colour)
     makeReadable(palette, QPalette::WindowText, colour);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+    keepChoicesLight(widget);
     // The controls on it keep their own colours: a button's edge is drawn
     // from the colour around it, which would otherwise be this one.
     for (QWidget *child : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))

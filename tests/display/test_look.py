@@ -115,6 +115,30 @@ def check_texts(moravel, screen, root, what, designed=()):
     return count
 
 
+def check_choices(moravel, screen, root, what):
+    """Each round choice's indicator reads as its state on the fixed fill: an
+    unchecked one is an open ring (few dark pixels), a checked one holds a
+    dark dot (more than any unchecked one has)."""
+    s = screen.scale
+    darkness = {}
+    for node in moravel.nodes(root):
+        if node.getRoleName() != "radio button" or not moravel.is_showing(node):
+            continue
+        x, y, width, height = extents(moravel, node, s)
+        side = min(height, round(16 * s))
+        pixels = screen.pixels((x, y + (height - side) // 2, side, side))
+        dark = sum(1 for p in pixels if luminance(p) < 0.2) / len(pixels)
+        darkness[(node.name, moravel.is_checked(node))] = dark
+        screen.measured.append(f"{what} choice {node.name!r} indicator: {dark:.0%} dark")
+    unchecked = [dark for (name, checked), dark in darkness.items() if not checked]
+    checked = [dark for (name, checked), dark in darkness.items() if checked]
+    assert unchecked, f"{what}: no unchecked choice"
+    assert max(unchecked) <= 0.25, f"{what}: an unchecked choice looks filled: {darkness}"
+    for dark in checked:
+        assert dark > max(unchecked), f"{what}: a checked choice looks like an unchecked one: {darkness}"
+    return len(darkness)
+
+
 def gone(moravel, role, name):
     """A wait for a window to go, through a bus whose objects may vanish
     while they are read."""
@@ -134,6 +158,7 @@ def walk_and_measure(session, scale, env, name):
         chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
         screen.keep(session.top_level("Moravel"), "chooser")
         assert check_texts(moravel, screen, chooser, "Moravel") >= 6
+        assert check_choices(moravel, screen, chooser, "Moravel") == 3
         moravel.find("radio button", "测试", root=chooser).queryAction().doAction(0)
         wait_chooser_closed(moravel)
         window = wait_for("the main window", lambda: main_window(moravel))
@@ -187,6 +212,7 @@ def walk_and_measure(session, scale, env, name):
         options = moravel.wait("the options dialog", "dialog", "选项设置")
         screen.keep(session.top_level("选项设置"), "options")
         assert check_texts(moravel, screen, options, "选项设置") == 4 + 7 + 3
+        assert check_choices(moravel, screen, options, "选项设置") == 7
         session.close_window("选项设置")
         gone(moravel, "dialog", "选项设置")
 
