@@ -136,7 +136,6 @@ def scenario_chooser_carries_the_window_icon(session):
 PINYIN = "com.github.libpinyin.ibus-libpinyin.libpinyin"
 KEYPAD = {"0": 90, "1": 87, "2": 88, "3": 89, "4": 83, "5": 84, "6": 85, "7": 79, "8": 80, "9": 81, ".": 91,
           "\n": 104}
-FULL_WIDTH = {chr(ord("0") + d): chr(0xFF10 + d) for d in range(10)}
 
 
 def keypad(text):
@@ -219,8 +218,9 @@ def scenario_boxes_type_past_a_full_width_pinyin_input_method(session):
     wait_for("a letter in box 5", lambda: moravel.entries()[4] != "")
     assert moravel.entries()[4] == "a", f"box 5 reads {moravel.entries()[4]!r}"
 
-    # The options dialog's boxes keep the input method: there the same keys
-    # come out full-width, so the input method was on all along.
+    # The options dialog's number boxes refuse it too: the same keys come
+    # out as plain digits there (full-width ones would break every later
+    # drill start).
     moravel.click(moravel.find("push button", "选项", root=main_window(moravel)))
     options = moravel.wait("the options dialog", "dialog", "选项设置")
     box = focus_text(moravel, options)
@@ -228,10 +228,9 @@ def scenario_boxes_type_past_a_full_width_pinyin_input_method(session):
     moravel.keys("End", *keypad("49"))
     wait_for("the keys in the options box", lambda: moravel.text(box) != before)
     time.sleep(0.3)
-    assert moravel.text(box) == before + FULL_WIDTH["4"] + FULL_WIDTH["9"], \
+    assert moravel.text(box) == before + "49", \
         f"with the input method on, the options box reads {moravel.text(box)!r} after {before!r}"
-    print(f"drill boxes typed {row[:4]} and 'a', length box '49a'; the options box with the input method on: "
-          f"{moravel.text(box)!r}")
+    print(f"drill boxes typed {row[:4]} and 'a', length box '49a', the options box {moravel.text(box)!r}")
     session.close_window("选项设置")
     wait_for("the options dialog to close", lambda: moravel.find("dialog", "选项设置") is None)
     stop(moravel)
