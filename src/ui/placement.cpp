@@ -99,21 +99,18 @@ protected:
         switch (event->type()) {
         case QEvent::Show:
             m_frame = frameOf(m_window);
-            m_place.reset();
-            fit();
+            FitOnScreen(m_window);
+            m_place = m_window->pos();
             // Window managers set a frame's parts one after the other, and
             // the last (a border at the bottom) can come with no move or
             // resize of the window: look again a little later.
             for (int ms : {100, 400, 1000, 2500})
-                QTimer::singleShot(ms, this, [this] {
-                    fitWhenFramedAnew();
-                    keepPlace();
-                });
+                QTimer::singleShot(ms, this, [this] { settle(); });
             break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowActivate:
-            fitWhenFramedAnew();
+            settle();
             break;
         default:
             break;
@@ -122,39 +119,31 @@ protected:
     }
 
 private:
-    // Moves by the user with a known frame are left as they are.
-    void fitWhenFramedAnew()
+    void settle()
     {
         if (!m_window->isVisible())
             return;
+        // A window moved while the window manager maps it can be placed
+        // right on screen while Qt takes it to be at 0,0 (seen at scales
+        // other than 1), and tells assistive technology so: it is given its
+        // place again.
+        if (m_place && *m_place != QPoint(0, 0) && m_window->geometry().topLeft() == QPoint(0, 0)
+            && m_window->pos() != *m_place)
+            m_window->move(*m_place);
+        // Moves by the user with a known frame are left as they are.
         const QMargins frame = frameOf(m_window);
         if (frame != m_frame) {
             m_frame = frame;
-            fit();
+            const QPoint before = m_window->pos();
+            FitOnScreen(m_window);
+            if (m_window->pos() != before)
+                m_place = m_window->pos();
         }
-    }
-
-    // A window moved while the window manager maps it can be placed right
-    // on screen while Qt keeps an older place (at a scale other than 1 it
-    // has been seen at 0,0), which it then tells assistive technology: the
-    // place is given again once the window is up.
-    void keepPlace()
-    {
-        if (m_place && m_window->isVisible() && m_window->pos() != *m_place)
-            m_window->move(*m_place);
-    }
-
-    void fit()
-    {
-        const QPoint before = m_window->pos();
-        FitOnScreen(m_window);
-        if (m_window->pos() != before)
-            m_place = m_window->pos();
     }
 
     QWidget *m_window;
     QMargins m_frame;
-    std::optional<QPoint> m_place; // where this showing's fit moved the window
+    std::optional<QPoint> m_place; // where this showing put the window
 };
 
 } // namespace

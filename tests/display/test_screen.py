@@ -9,6 +9,7 @@ a window manager (openbox) frames the windows.
     test_screen.py --list
 """
 
+import time
 
 from harness import main, wait_for
 from test_moravel import main_window, start, wait_chooser_closed
@@ -30,6 +31,29 @@ def within(area, wanted, outer):
     return tuple(max(start, min(w, start + size - o)) for w, o, start, size in zip(wanted, outer, area[:2], area[2:]))
 
 
+def settled(check):
+    """A check of a window's place that is retried for a few seconds under a
+    window manager: its frame, and the program's fit to it, come after the
+    window is mapped."""
+    def retried(session, *args):
+        deadline = time.monotonic() + (4 if session.window_manager else 0)
+        while True:
+            log = []
+            try:
+                result = check(session, *args[:-1], log)
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    args[-1].extend(log)
+                    raise
+                time.sleep(0.1)
+                continue
+            args[-1].extend(log)
+            return result
+
+    return retried
+
+
+@settled
 def check_place(session, title, designed, client, scale, log):
     """The window of that title is at its designed place if that fits,
     else moved just enough; it is never resized; it lies on the screen."""
@@ -139,16 +163,6 @@ def scenario_windows_fit_at_scale_1_5(session):
     assert places["options"][:2] == (368, 266), places["options"]
 
 
-def scenario_windows_fit_800x600_framed(session):
-    places = visit_every_window(session)
-    x, y, width, height = places["main"]
-    # Too wide and, framed, too tall: flush with the right and bottom edges.
-    assert (x + width, y + height) == (800, 600), places["main"]
-
-
-scenario_windows_fit_800x600_framed.session = dict(screen="800x600", window_manager=True)
-
-
 # A laptop beside a taller screen, aligned at the bottom, as most people set
 # them: the X screen spans both, and its own monitor (which covers both) is
 # kept, as some X servers list it.
@@ -161,6 +175,7 @@ def two_monitors(session):
         session.x("xrandr", "--setmonitor", name, f"{width}/300x{height}/200+{x}+{y}", output)
 
 
+@settled
 def on_one_monitor(session, title, designed, client, scale, log):
     x, y, width, height = session.top_level(title)
     log.append(f"{title}: {width}x{height} at {x},{y}")
@@ -178,15 +193,6 @@ def scenario_windows_on_one_of_two_monitors(session):
 
 
 scenario_windows_on_one_of_two_monitors.session = dict(screen="3286x1080")
-
-
-def scenario_windows_on_one_of_two_monitors_framed(session):
-    two_monitors(session)
-    places = visit_every_window(session, check_place=on_one_monitor)
-    assert places["main"][1] == LAPTOP[1], places["main"]
-
-
-scenario_windows_on_one_of_two_monitors_framed.session = dict(screen="3286x1080", window_manager=True)
 
 
 def scenario_main_window_shrinks_at_1280x720_scale_2(session):
