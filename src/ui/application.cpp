@@ -10,6 +10,7 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTranslator>
 
 #include <new>
@@ -29,6 +30,14 @@ void showBox(QMessageBox::Icon icon, const QString &text)
     QMessageBox box(icon, BoxTitle, text, QMessageBox::Ok, parent);
     if (qobject_cast<QDialog *>(parent))
         box.setFont(parent->font());
+    // Windows' visual style paints the box's text area in a light colour of
+    // its own, whatever the system's colours: the text must read on that.
+    const QColor behindText = PaintedColour(&box, QPoint(2, 2));
+    QPalette palette = box.palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+            palette.setColor(group, role, Look::ReadableOn(behindText, palette.color(group, role)));
+    box.setPalette(palette);
     box.exec();
 }
 
@@ -83,6 +92,35 @@ void Terminate()
 bool Terminated()
 {
     return terminated;
+}
+
+QColor PaintedColour(QWidget *widget, QPoint at)
+{
+    if (widget->size().isEmpty())
+        widget->resize(widget->sizeHint().expandedTo(QSize(at.x() + 1, at.y() + 1)));
+    const QImage picture = widget->grab().toImage();
+    return picture.valid(at) ? picture.pixelColor(at) : widget->palette().color(widget->backgroundRole());
+}
+
+void MakeButtonsReadable()
+{
+    // An empty button, as the style paints it: Windows' visual style draws
+    // light faces even when the system's colours give light button text.
+    QPushButton probe;
+    probe.resize(80, 25);
+    const QColor face = PaintedColour(&probe, QPoint(40, 12));
+    QPalette palette = QApplication::palette();
+    bool changed = false;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor text = palette.color(group, QPalette::ButtonText);
+        const QColor readable = Look::ReadableOn(face, text);
+        if (readable != text) {
+            palette.setColor(group, QPalette::ButtonText, readable);
+            changed = true;
+        }
+    }
+    if (changed)
+        QApplication::setPalette(palette);
 }
 
 void InstallFontSubstitutes()

@@ -168,8 +168,19 @@ void TfrmMain::setLook()
     Look::Fill(ui->stFlagError, Look::DrillArea);
     Look::Ink(ui->stFlagError, Qt::red);
     ui->stFlagError->setFont(Look::Face(Look::Clerical, 37));
-    for (QLineEdit *box : ui->Panel1->findChildren<QLineEdit *>())
+    // Every box of the drill in one look: the desktop's base and text where
+    // target 1's fixed black reads on that base (the designed look, on a
+    // light desktop), else black on white, as designed, for all of them.
+    const QColor boxBase = Look::ReadableOn(Qt::black, palette().color(QPalette::Base));
+    for (QLineEdit *box : ui->Panel1->findChildren<QLineEdit *>()) {
         box->setFont(Look::Face(Look::SansSerif, 16, true));
+        QPalette colours = box->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            colours.setColor(group, QPalette::Base, boxBase);
+            colours.setColor(group, QPalette::Text, Look::ReadableOn(boxBase, colours.color(group, QPalette::Text)));
+        }
+        box->setPalette(colours);
+    }
     Look::Ink(ui->edtRONum1, Qt::black);
 }
 

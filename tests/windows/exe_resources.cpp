@@ -94,7 +94,7 @@ bool printManifest(const wchar_t *exe)
         const auto *information = reinterpret_cast<const ACTIVATION_CONTEXT_COMPATIBILITY_INFORMATION *>(buffer.data());
         for (DWORD i = 0; i < information->ElementCount; ++i) {
             const COMPATIBILITY_CONTEXT_ELEMENT &element = information->Elements[i];
-            if (element.Type != ACTCX_COMPATIBILITY_ELEMENT_TYPE_OS)
+            if (element.Type != ACTCTX_COMPATIBILITY_ELEMENT_TYPE_OS)
                 continue;
             wchar_t id[64];
             ::StringFromGUID2(element.Id, id, 64);
