@@ -6,10 +6,8 @@
 // finding, in UTF-8, for the test to compare.
 #include <windows.h>
 
-#include <commctrl.h>
-#include <shlwapi.h>
-
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -87,32 +85,51 @@ bool printManifest(const wchar_t *exe)
     // The supported Windows versions, by their identifiers.
     SIZE_T needed = 0;
     ::QueryActCtxW(0, context, nullptr, CompatibilityInformationInActivationContext, nullptr, 0, &needed);
+    if (needed < sizeof(DWORD))
+        std::printf("supported OS: not told (error %lu)\n", ::GetLastError());
     std::string buffer(needed, '\0');
     if (needed >= sizeof(DWORD)
         && ::QueryActCtxW(0, context, nullptr, CompatibilityInformationInActivationContext, buffer.data(), needed,
                           &needed)) {
-        const auto *information = reinterpret_cast<const ACTIVATION_CONTEXT_COMPATIBILITY_INFORMATION *>(buffer.data());
-        for (DWORD i = 0; i < information->ElementCount; ++i) {
-            const COMPATIBILITY_CONTEXT_ELEMENT &element = information->Elements[i];
-            if (element.Type != ACTCTX_COMPATIBILITY_ELEMENT_TYPE_OS)
+        // Newer Windows (and Wine) give each element a 64-bit MaxVersionTested,
+        // which MinGW's headers lack: the element size is read from the size.
+        DWORD count = 0;
+        std::memcpy(&count, buffer.data(), sizeof count);
+        const bool withMaxVersion = count > 0 && needed >= 8 + 32 * SIZE_T(count);
+        const SIZE_T first = withMaxVersion ? 8 : 4;
+        const SIZE_T stride = withMaxVersion ? 32 : 20;
+        if (count == 0)
+            std::printf("supported OS: none\n");
+        for (DWORD i = 0; i < count && first + stride * (i + 1) <= needed; ++i) {
+            GUID id;
+            DWORD type = 0;
+            std::memcpy(&id, buffer.data() + first + stride * i, sizeof id);
+            std::memcpy(&type, buffer.data() + first + stride * i + sizeof id, sizeof type);
+            if (type != ACTCTX_COMPATIBILITY_ELEMENT_TYPE_OS)
                 continue;
-            wchar_t id[64];
-            ::StringFromGUID2(element.Id, id, 64);
-            std::printf("supported OS: %s\n", utf8(id).c_str());
+            wchar_t text[64];
+            ::StringFromGUID2(id, text, 64);
+            std::printf("supported OS: %s\n", utf8(text).c_str());
         }
     }
     printSetting(context, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware");
     printSetting(context, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness");
-    // The common controls the exe's windows get.
+    // The common controls the exe's windows get: the side-by-side assembly
+    // that comctl32.dll is loaded from inside the context. (Wine's copy of
+    // version 6 reports 5.81 to DllGetVersion; its folder names it.)
     ULONG_PTR cookie = 0;
     if (::ActivateActCtx(context, &cookie)) {
         const HMODULE controls = ::LoadLibraryW(L"comctl32.dll");
-        const auto version = controls ? reinterpret_cast<DLLGETVERSIONPROC>(::GetProcAddress(controls, "DllGetVersion"))
-                                      : nullptr;
-        DLLVERSIONINFO info{};
-        info.cbSize = sizeof info;
-        if (version && SUCCEEDED(version(&info)))
-            std::printf("common controls: %lu.%lu\n", info.dwMajorVersion, info.dwMinorVersion);
+        wchar_t path[MAX_PATH] = L"";
+        if (controls)
+            ::GetModuleFileNameW(controls, path, MAX_PATH);
+        const std::wstring file(path);
+        const bool sideBySide = file.find(L"microsoft.windows.common-controls_") != std::wstring::npos;
+        const std::size_t version = file.find(L"_6595b64144ccf1df_");
+        std::printf("common controls: %s\n",
+                    sideBySide && version != std::wstring::npos
+                        ? utf8(file.substr(version + 18, file.find(L'_', version + 18) - version - 18).c_str()).c_str()
+                        : "the system's own");
         ::DeactivateActCtx(0, cookie);
     }
     ::ReleaseActCtx(context);
