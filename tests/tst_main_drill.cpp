@@ -233,7 +233,7 @@ void TestDrill::longFiguresStayClearOfTheirNeighbours_data()
     QTest::addColumn<QString>("count");
     // clang-format off
     QTest::newRow("designed figures")          << "600" << "1" << 12.0         << 60000u << "剩余时间:540 秒"        << "击键速度:12/分"         << "击键数:12";
-    QTest::newRow("a stored length of -5")     << "-5"  << "1" << 0.0          << 0u     << "剩余时间:4294967291 秒" << "击键速度:0/分"          << "击键数:0";
+    QTest::newRow("a stored length of -5")     << "-5"  << "1" << 0.0          << 1000u  << "剩余时间:4294967290 秒" << "击键速度:0/分"          << "击键数:0";
     QTest::newRow("a stored length of -1")     << "-1"  << "2" << 3.0          << 1000u  << "剩余时间:4294967294 秒" << "单词速度:180/分"        << "单词数:3";
     QTest::newRow("ten-digit counts")          << "-5"  << "1" << 4294967295.0 << 60000u << "剩余时间:4294967231 秒" << "击键速度:2147483647/分" << "击键数:4294967295";
     QTest::newRow("a count past 32 bits")      << "600" << "2" << 1e15         << 60000u << "剩余时间:540 秒"        << "单词速度:2147483647/分" << "单词数:1000000000000000";

@@ -177,6 +177,7 @@ def shot(session, rect, name):
 
 
 def run_case(session, case, dark, style, dpi):
+    print(f"case {case}", flush=True)
     scale = dpi / 96
     wine(session, "reg", "add", COLOURS, "/f")
     for name, value in DARK.items():
@@ -190,6 +191,7 @@ def run_case(session, case, dark, style, dpi):
         wine(session, "reg", "add", KEY, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
     subprocess.run(["wineserver", "-w"], env=wine_env(session), timeout=60, check=True)
 
+    print("registry set", flush=True)
     program = session.spawn(f"moravel-{case}", [WINE, EXE], wine_env(session))
     try:
         chooser = wait_for("the chooser", lambda: window_of(session, CHOOSER, scale), timeout=60)
