@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
         Application::InstallQtTranslations(QLocale::system());
         QApplication::setDesktopFileName(QStringLiteral(MORAVEL_APP_ID));
         Application::InstallFontSubstitutes();
-        Application::MakeButtonsReadable();
+        Application::MakeControlsReadable();
 
         // Shown from inside the loop, so that the start-up chooser's Exit can
         // end the loop as soon as it is chosen. A failure to start ends the

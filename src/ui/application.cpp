@@ -8,12 +8,14 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTranslator>
 
 #include <new>
+#include <optional>
 
 namespace Application {
 
@@ -53,6 +55,28 @@ QLocale qtTranslationLocale(const QLocale &locale)
     if (locale.script() == QLocale::TraditionalHanScript)
         return QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan);
     return QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
+}
+
+// The application's text of a role made to read on a colour the style
+// paints, where it does not already. With fillRole, the fill's own role takes
+// that colour too, so that what draws it from the palette looks the same.
+void readOn(const QColor &painted, QPalette::ColorRole textRole,
+            std::optional<QPalette::ColorRole> fillRole = std::nullopt)
+{
+    QPalette palette = QApplication::palette();
+    bool changed = false;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor text = palette.color(group, textRole);
+        const QColor readable = Look::ReadableOn(painted, text);
+        if (readable != text) {
+            palette.setColor(group, textRole, readable);
+            if (fillRole)
+                palette.setColor(group, *fillRole, painted);
+            changed = true;
+        }
+    }
+    if (changed)
+        QApplication::setPalette(palette);
 }
 
 } // namespace
@@ -102,25 +126,17 @@ QColor PaintedColour(QWidget *widget, QPoint at)
     return picture.valid(at) ? picture.pixelColor(at) : widget->palette().color(widget->backgroundRole());
 }
 
-void MakeButtonsReadable()
+void MakeControlsReadable()
 {
-    // An empty button, as the style paints it: Windows' visual style draws
-    // light faces even when the system's colours give light button text.
-    QPushButton probe;
-    probe.resize(80, 25);
-    const QColor face = PaintedColour(&probe, QPoint(40, 12));
-    QPalette palette = QApplication::palette();
-    bool changed = false;
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        const QColor text = palette.color(group, QPalette::ButtonText);
-        const QColor readable = Look::ReadableOn(face, text);
-        if (readable != text) {
-            palette.setColor(group, QPalette::ButtonText, readable);
-            changed = true;
-        }
-    }
-    if (changed)
-        QApplication::setPalette(palette);
+    // Empty controls, as the style paints them: Windows' visual style draws
+    // light button faces and edit boxes even when the system's colours give
+    // light text (and a dark base to the lists that draw their own).
+    QPushButton button;
+    button.resize(80, 25);
+    readOn(PaintedColour(&button, QPoint(40, 12)), QPalette::ButtonText);
+    QLineEdit edit;
+    edit.resize(80, 21);
+    readOn(PaintedColour(&edit, QPoint(40, 10)), QPalette::Text, QPalette::Base);
 }
 
 void InstallFontSubstitutes()

@@ -70,10 +70,10 @@ bool InstallQtTranslations(const QLocale &locale);
 // if it has none).
 QColor PaintedColour(QWidget *widget, QPoint at);
 
-// Button text that reads on the buttons as the style paints them (Windows'
-// visual style draws light faces under dark system colours). Changes
-// nothing where it reads already.
-void MakeButtonsReadable();
+// Button and edit box text that reads on the buttons and boxes as the style
+// paints them (Windows' visual style draws them light under dark system
+// colours). Changes nothing where it reads already.
+void MakeControlsReadable();
 
 // The windows' own font: MS Sans Serif, 11 pixels high.
 QFont FormFont();
