@@ -356,6 +356,9 @@ def main():
                 quiet(session)
                 import_values(session, folder, restored_values(saved))
                 quiet(session)
+            for key, values in saved.items():
+                if exported(session, folder, key) != values:
+                    failures.append(f"{key} was not put back as it was")
         assert not failures, "unreadable:\n" + "\n".join(failures)
     except Exception as error:
         import traceback
