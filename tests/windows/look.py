@@ -356,9 +356,9 @@ def main():
                 quiet(session)
                 import_values(session, folder, restored_values(saved))
                 quiet(session)
-            for key, values in saved.items():
-                if exported(session, folder, key) != values:
-                    failures.append(f"{key} was not put back as it was")
+            now = {key: exported(session, folder, key) for key in saved}
+            if restored_values(now) != restored_values(saved):
+                failures.append("the account's colours, style or DPI were not put back as they were")
         assert not failures, "unreadable:\n" + "\n".join(failures)
     except Exception as error:
         import traceback
