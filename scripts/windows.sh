@@ -5,9 +5,9 @@
 # afterwards), cross-builds build-windows/src/moravel.exe (one file, no DLL
 # beside it), and runs the Windows tests under Wine through CTest: the core
 # and registry tests (in the real registry of a scratch Wine prefix), the
-# window tests on Qt's offscreen platform, the command line, and one scenario
-# on an X display (Xvfb) with screenshots of every window in
-# build-windows/wine-shots/.
+# window tests on Qt's offscreen platform, the command line, and on an X
+# display (Xvfb) one scenario and the look under dark system colours, with
+# screenshots of every window in build-windows/wine-shots/.
 #
 # The build-time tools (rendering the pictures, listing the clock's
 # characters) run on this machine: they come from the Linux build in build/,

@@ -17,13 +17,6 @@
 
 namespace {
 
-void describeProgram(QCommandLineParser &parser)
-{
-    parser.setApplicationDescription(QStringLiteral(MORAVEL_DESCRIPTION ".\n\n") + CommandLine::OptionsLocation());
-    parser.addHelpOption();
-    parser.addVersionOption();
-}
-
 void nameProgram()
 {
     // No display name: Qt would append it to every window title on X11.
@@ -31,7 +24,7 @@ void nameProgram()
     QCoreApplication::setApplicationVersion(QStringLiteral(MORAVEL_VERSION));
 }
 
-// --help and --version answer in a terminal without a display, as command-line
+// --help and --version (and -h, -v, and on Windows -? and /?) answer in a terminal without a display, as command-line
 // tools do; they print their text and end the program. Anything else on the
 // command line is left for the full parse, once Qt has taken its own options.
 void answerHelpOrVersion(int argc, char *argv[])
@@ -41,8 +34,8 @@ void answerHelpOrVersion(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     nameProgram();
     QCommandLineParser parser;
-    describeProgram(parser);
-    const QStringList asked = app.arguments();
+    CommandLine::Describe(parser);
+    const QStringList asked = CommandLine::Arguments(app.arguments());
     if (!parser.parse(asked))
         return;
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))
@@ -55,7 +48,7 @@ void answerHelpOrVersion(int argc, char *argv[])
 void readCommandLine(const QApplication &app)
 {
     QCommandLineParser parser;
-    describeProgram(parser);
+    CommandLine::Describe(parser);
     CommandLine::Process(parser, app);
 }
 
@@ -76,6 +69,7 @@ int main(int argc, char *argv[])
         Application::InstallQtTranslations(QLocale::system());
         QApplication::setDesktopFileName(QStringLiteral(MORAVEL_APP_ID));
         Application::InstallFontSubstitutes();
+        Application::MakeControlsReadable();
 
         // Shown from inside the loop, so that the start-up chooser's Exit can
         // end the loop as soon as it is chosen. A failure to start ends the

@@ -29,6 +29,8 @@ private slots:
     void testButtonDuringDrillRestartsClockButKeepsRhythm();
     void updateStatus_data();
     void updateStatus();
+    void longFiguresStayClearOfTheirNeighbours_data();
+    void longFiguresStayClearOfTheirNeighbours();
 
 private:
     QString text(const char *name) const { return frmMain->findChild<QLabel *>(name)->text(); }
@@ -218,6 +220,66 @@ void TestDrill::updateStatus()
     QTEST(int(frmMain->speed), "speed");
     QTEST(int(frmMain->corrRate), "corrRate");
     QCOMPARE(frmMain->usedMs, usedMs);
+}
+
+void TestDrill::longFiguresStayClearOfTheirNeighbours_data()
+{
+    QTest::addColumn<QString>("storedLength");
+    QTest::addColumn<QString>("speedKind");
+    QTest::addColumn<double>("hits");
+    QTest::addColumn<quint32>("usedMs");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("speedText");
+    QTest::addColumn<QString>("count");
+    // clang-format off
+    QTest::newRow("designed figures")          << "600" << "1" << 12.0         << 60000u << "剩余时间:540 秒"        << "击键速度:12/分"         << "击键数:12";
+    QTest::newRow("a stored length of -5")     << "-5"  << "1" << 0.0          << 1000u  << "剩余时间:4294967290 秒" << "击键速度:0/分"          << "击键数:0";
+    QTest::newRow("a stored length of -1")     << "-1"  << "2" << 3.0          << 1000u  << "剩余时间:4294967294 秒" << "单词速度:180/分"        << "单词数:3";
+    QTest::newRow("ten-digit counts")          << "-5"  << "1" << 4294967295.0 << 60000u << "剩余时间:4294967231 秒" << "击键速度:2147483647/分" << "击键数:4294967295";
+    QTest::newRow("a count past 32 bits")      << "600" << "2" << 1e15         << 60000u << "剩余时间:540 秒"        << "单词速度:2147483647/分" << "单词数:1000000000000000";
+    // clang-format on
+}
+
+// A drill started from the options as stored, its figures as long as they
+// get: every status text whole, inside its label, and clear of the next one
+// on its row.
+void TestDrill::longFiguresStayClearOfTheirNeighbours()
+{
+    QFETCH(QString, storedLength);
+    QFETCH(QString, speedKind);
+    QFETCH(double, hits);
+    QFETCH(quint32, usedMs);
+    writeOptions(storedOptions({{"tmTest", storedLength}, {"speedOT", speedKind}}));
+    Clock::freeze(100000);
+    clickTest();
+    frmMain->hitCount = hits;
+    frmMain->wordCount = hits;
+    Clock::advance(usedMs);
+    frmMain->UpdateStatus(speedKind.toInt());
+
+    QTEST(text("stTime"), "time");
+    QTEST(text("stSpeed"), "speedText");
+    QTEST(text("stWordNum"), "count");
+    const QList<QList<const char *>> rows{{"stTime", "stSpeed", "stCorrRate"}, {"stWordNum", "stSysTime"}};
+    for (const QList<const char *> &row : rows) {
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            const auto *label = frmMain->findChild<QLabel *>(row[i]);
+            const QFontMetrics metrics(label->font());
+            const int drawn = metrics.boundingRect(QRect(), Qt::TextSingleLine, label->text()).width();
+            QVERIFY2(drawn <= label->contentsRect().width(),
+                     qPrintable(QStringLiteral("%1 is cut: %2 px of text in %3 px")
+                                    .arg(row[i]).arg(drawn).arg(label->contentsRect().width())));
+            QVERIFY2(label->font().pixelSize() >= 9, row[i]);
+            if (i + 1 < row.size()) {
+                const auto *next = frmMain->findChild<QLabel *>(row[i + 1]);
+                QVERIFY2(label->geometry().right() < next->geometry().left(),
+                         qPrintable(QStringLiteral("%1 ends at %2, %3 starts at %4")
+                                        .arg(row[i]).arg(label->geometry().right())
+                                        .arg(row[i + 1]).arg(next->geometry().left())));
+            }
+        }
+    }
+    frmMain->Timer1.stop();
 }
 
 QTEST_MAIN(TestDrill)

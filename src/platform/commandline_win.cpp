@@ -8,9 +8,29 @@
 
 #include <cstdlib>
 
-QString CommandLine::OptionsLocation()
+QString CommandLine::OptionsLocation(Language language)
 {
-    return QStringLiteral("The options are kept in the registry, under %1.").arg(QLatin1String(Settings::KeyName));
+    const QString key = QLatin1String(Settings::KeyName);
+    switch (language) {
+    case Language::English:
+        break;
+    case Language::Simplified:
+        return QStringLiteral("选项保存在注册表的 %1 下。").arg(key);
+    case Language::Traditional:
+        return QStringLiteral("選項儲存在登錄檔的 %1 下。").arg(key);
+    }
+    return QStringLiteral("The options are kept in the registry, under %1.").arg(key);
+}
+
+// Windows' own commands take "/?" for their help; Qt's parser knows "-?".
+QStringList CommandLine::Arguments(const QStringList &arguments)
+{
+    QStringList read = arguments;
+    for (qsizetype i = 1; i < read.size(); ++i) {
+        if (read[i] == QLatin1String("/?"))
+            read[i] = QStringLiteral("-?");
+    }
+    return read;
 }
 
 namespace {
@@ -41,7 +61,12 @@ void answer(const QString &text, bool isError)
         DWORD written = 0;
         ::WriteConsoleW(out, reinterpret_cast<const wchar_t *>(text.utf16()), DWORD(text.size()), &written, nullptr);
     } else if (usable(out)) {
-        const QByteArray bytes = text.toLocal8Bit();
+        // A file gets Windows' line ends (Notepad, type and more expect
+        // them), in the system's code page.
+        QString lines = text;
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        lines.replace(u'\n', QStringLiteral("\r\n"));
+        const QByteArray bytes = lines.toLocal8Bit();
         DWORD written = 0;
         ::WriteFile(out, bytes.constData(), DWORD(bytes.size()), &written, nullptr);
     } else {
@@ -56,7 +81,8 @@ void answer(const QString &text, bool isError)
 // The answers and exit codes of Qt's own parser.
 void CommandLine::Process(QCommandLineParser &parser, const QCoreApplication &app)
 {
-    if (!parser.parse(app.arguments())) {
+    Q_UNUSED(app);
+    if (!parser.parse(Arguments(QCoreApplication::arguments()))) {
         answer(QCoreApplication::applicationName() + QStringLiteral(": ") + parser.errorText() + u'\n', true);
         std::exit(EXIT_FAILURE);
     }

@@ -8,11 +8,14 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTranslator>
 
 #include <new>
+#include <optional>
 
 namespace Application {
 
@@ -29,6 +32,14 @@ void showBox(QMessageBox::Icon icon, const QString &text)
     QMessageBox box(icon, BoxTitle, text, QMessageBox::Ok, parent);
     if (qobject_cast<QDialog *>(parent))
         box.setFont(parent->font());
+    // Windows' visual style paints the box's text area in a light colour of
+    // its own, whatever the system's colours: the text must read on that.
+    const QColor behindText = PaintedColour(&box, QPoint(2, 2));
+    QPalette palette = box.palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+            palette.setColor(group, role, Look::ReadableOn(behindText, palette.color(group, role)));
+    box.setPalette(palette);
     box.exec();
 }
 
@@ -44,6 +55,28 @@ QLocale qtTranslationLocale(const QLocale &locale)
     if (locale.script() == QLocale::TraditionalHanScript)
         return QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan);
     return QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
+}
+
+// The application's text of a role made to read on a colour the style
+// paints, where it does not already. With fillRole, the fill's own role takes
+// that colour too, so that what draws it from the palette looks the same.
+void readOn(const QColor &painted, QPalette::ColorRole textRole,
+            std::optional<QPalette::ColorRole> fillRole = std::nullopt)
+{
+    QPalette palette = QApplication::palette();
+    bool changed = false;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor text = palette.color(group, textRole);
+        const QColor readable = Look::ReadableOn(painted, text);
+        if (readable != text) {
+            palette.setColor(group, textRole, readable);
+            if (fillRole)
+                palette.setColor(group, *fillRole, painted);
+            changed = true;
+        }
+    }
+    if (changed)
+        QApplication::setPalette(palette);
 }
 
 } // namespace
@@ -83,6 +116,27 @@ void Terminate()
 bool Terminated()
 {
     return terminated;
+}
+
+QColor PaintedColour(QWidget *widget, QPoint at)
+{
+    if (widget->size().isEmpty())
+        widget->resize(widget->sizeHint().expandedTo(QSize(at.x() + 1, at.y() + 1)));
+    const QImage picture = widget->grab().toImage();
+    return picture.valid(at) ? picture.pixelColor(at) : widget->palette().color(widget->backgroundRole());
+}
+
+void MakeControlsReadable()
+{
+    // Empty controls, as the style paints them: Windows' visual style draws
+    // light button faces and edit boxes even when the system's colours give
+    // light text (and a dark base to the lists that draw their own).
+    QPushButton button;
+    button.resize(80, 25);
+    readOn(PaintedColour(&button, QPoint(40, 12)), QPalette::ButtonText);
+    QLineEdit edit;
+    edit.resize(80, 21);
+    readOn(PaintedColour(&edit, QPoint(40, 10)), QPalette::Text, QPalette::Base);
 }
 
 void InstallFontSubstitutes()

@@ -6,9 +6,11 @@
 
 #include "exception.h"
 
+#include <QColor>
 #include <QFont>
 #include <QLocale>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 
 #include <exception>
@@ -63,6 +65,15 @@ void InstallFontSubstitutes();
 // locale. Replaces the translation an earlier call installed. Without a
 // translation for the locale Qt keeps its English (and this returns false).
 bool InstallQtTranslations(const QLocale &locale);
+
+// The colour the style paints the widget in at a point (given a size first
+// if it has none).
+QColor PaintedColour(QWidget *widget, QPoint at);
+
+// Button and edit box text that reads on the buttons and boxes as the style
+// paints them (Windows' visual style draws them light under dark system
+// colours). Changes nothing where it reads already.
+void MakeControlsReadable();
 
 // The windows' own font: MS Sans Serif, 11 pixels high.
 QFont FormFont();

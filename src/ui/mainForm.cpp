@@ -28,6 +28,8 @@
 #include <QTime>
 
 #include <algorithm>
+#include <initializer_list>
+#include <limits>
 
 namespace {
 
@@ -98,6 +100,36 @@ TfrmMain::ClockForm fittingClockForm(const QLocale &locale, const QLabel *clock,
     return {QLocale::c(), formats.last()};
 }
 
+// The status texts' designed height, and the smallest they are drawn at.
+constexpr int statusPixels = 19;
+constexpr int smallestStatusPixels = 9;
+// The least room left between a status text and the next on its row.
+constexpr int statusGap = 6;
+
+// A status text sizes itself to its text, in the designed face where that
+// ends before the next text on its row; a longer one (4294967291 seconds
+// left, from a stored length of -5) is drawn smaller, still whole and on the
+// same middle line, and never runs into its neighbour.
+void fitStatusText(QLabel *label, std::initializer_list<QLabel *> row)
+{
+    const QRect own = label->geometry();
+    int room = std::numeric_limits<int>::max();
+    for (const QLabel *other : row) {
+        const QRect theirs = other->geometry();
+        if (other != label && theirs.left() > own.left() && theirs.top() <= own.bottom()
+            && theirs.bottom() >= own.top())
+            room = std::min(room, theirs.left() - statusGap - own.left());
+    }
+    QFont face = Look::Face(Look::Clerical, statusPixels);
+    label->setFont(face);
+    const int designedHeight = label->sizeHint().height();
+    while (label->sizeHint().width() > room && face.pixelSize() > smallestStatusPixels) {
+        face.setPixelSize(face.pixelSize() - 1);
+        label->setFont(face);
+    }
+    label->setGeometry(own.left(), own.top(), std::min(label->sizeHint().width(), room), designedHeight);
+}
+
 } // namespace
 
 FormPointer<TfrmMain> frmMain([] { return new TfrmMain; });
@@ -132,13 +164,24 @@ void TfrmMain::setLook()
     Look::Fill(ui->Panel2, Look::TitleStrip);
     for (QLabel *status : {ui->stTime, ui->stSpeed, ui->stCorrRate, ui->stWordNum, ui->stSysTime}) {
         Look::Fill(status, Look::DrillArea);
-        status->setFont(Look::Face(Look::Clerical, 19));
+        status->setFont(Look::Face(Look::Clerical, statusPixels));
     }
     Look::Fill(ui->stFlagError, Look::DrillArea);
     Look::Ink(ui->stFlagError, Qt::red);
     ui->stFlagError->setFont(Look::Face(Look::Clerical, 37));
-    for (QLineEdit *box : ui->Panel1->findChildren<QLineEdit *>())
+    // Every box of the drill in one look: the desktop's base and text where
+    // target 1's fixed black reads on that base (the designed look, on a
+    // light desktop), else black on white, as designed, for all of them.
+    const QColor boxBase = Look::ReadableOn(Qt::black, palette().color(QPalette::Base));
+    for (QLineEdit *box : ui->Panel1->findChildren<QLineEdit *>()) {
         box->setFont(Look::Face(Look::SansSerif, 16, true));
+        QPalette colours = box->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            colours.setColor(group, QPalette::Base, boxBase);
+            colours.setColor(group, QPalette::Text, Look::ReadableOn(boxBase, colours.color(group, QPalette::Text)));
+        }
+        box->setPalette(colours);
+    }
     Look::Ink(ui->edtRONum1, Qt::black);
 }
 
@@ -509,7 +552,7 @@ void TfrmMain::setStatusText(QLabel *label, const QString &text)
     if (label->text() == text)
         return; // the clock rewrites its text ten times a second
     label->setText(text);
-    label->adjustSize(); // the status texts size themselves to their text
+    fitStatusText(label, {ui->stTime, ui->stSpeed, ui->stCorrRate, ui->stWordNum, ui->stSysTime});
 }
 
 void TfrmMain::UpdateStatus(int speedKind)
