@@ -11,8 +11,10 @@
 //                              name, version, sizes, and the product's icon
 //                              as Windows Installer registered it (and how
 //                              many icons that file holds)
-//   installed dialogs [close]  the title and texts of every message box on
-//                              the screen; with close, answers each with OK
+//   installed install PACKAGE  installs PACKAGE with Windows Installer's
+//                              basic interface, as msiexec /qb does; prints
+//                              the title and texts of every message box it
+//                              shows (each answered with OK), then the result
 //
 // Names with characters outside the system's code page never pass through
 // the command line: the helper finds them itself.
@@ -134,7 +136,7 @@ int entries()
                 // the product's registration, not from the entry.
                 wchar_t icon[MAX_PATH] = L"";
                 DWORD iconLength = MAX_PATH;
-                if (::MsiGetProductInfoW(sub, INSTALLPROPERTY_PRODUCTICON, icon, &iconLength) != ERROR_SUCCESS)
+                if (::MsiGetProductInfoW(sub, L"ProductIcon", icon, &iconLength) != ERROR_SUCCESS)
                     icon[0] = L'\0';
                 print(std::wstring(L"entry\tkey=") + hive.name + L"\\" + sub + L"\tname=" +
                       value(entry, L"DisplayName") + L"\tversion=" + value(entry, L"DisplayVersion") +
@@ -149,22 +151,21 @@ int entries()
     return 0;
 }
 
-struct Dialogs {
-    bool close;
-};
-
-BOOL CALLBACK dialogText(HWND child, LPARAM lines)
+BOOL CALLBACK dialogText(HWND child, LPARAM line)
 {
     wchar_t text[1024];
     if (::GetWindowTextW(child, text, 1024) > 0)
-        *reinterpret_cast<std::wstring *>(lines) += std::wstring(L"\t") + text;
+        *reinterpret_cast<std::wstring *>(line) += std::wstring(L"\t") + text;
     return TRUE;
 }
 
-BOOL CALLBACK dialog(HWND window, LPARAM param)
+// Prints and answers the message boxes of this process.
+BOOL CALLBACK answer(HWND window, LPARAM)
 {
+    DWORD process = 0;
     wchar_t className[64];
-    if (!::IsWindowVisible(window) || !::GetClassNameW(window, className, 64) ||
+    ::GetWindowThreadProcessId(window, &process);
+    if (process != ::GetCurrentProcessId() || !::IsWindowVisible(window) || !::GetClassNameW(window, className, 64) ||
         std::wcscmp(className, L"#32770") != 0)
         return TRUE;
     wchar_t title[256] = L"";
@@ -172,16 +173,37 @@ BOOL CALLBACK dialog(HWND window, LPARAM param)
     std::wstring line = std::wstring(L"dialog\t") + title;
     ::EnumChildWindows(window, dialogText, reinterpret_cast<LPARAM>(&line));
     print(line);
-    if (reinterpret_cast<const Dialogs *>(param)->close)
-        ::PostMessageW(window, WM_COMMAND, IDOK, 0);
+    ::PostMessageW(window, WM_COMMAND, IDOK, 0);
     return TRUE;
 }
 
-int dialogs(bool close)
+struct Install {
+    const wchar_t *package;
+    UINT result;
+};
+
+DWORD WINAPI installing(LPVOID param)
 {
-    Dialogs options{close};
-    ::EnumWindows(dialog, reinterpret_cast<LPARAM>(&options));
+    auto *install = static_cast<Install *>(param);
+    install->result = ::MsiInstallProductW(install->package, L"");
     return 0;
+}
+
+int install(const wchar_t *package)
+{
+    ::MsiSetInternalUI(INSTALLUILEVEL_BASIC, nullptr);
+    Install work{package, 0};
+    const HANDLE thread = ::CreateThread(nullptr, 0, installing, &work, 0, nullptr);
+    // Bounded: a box nobody can answer would otherwise hold the test.
+    for (int i = 0; i < 1200 && ::WaitForSingleObject(thread, 100) == WAIT_TIMEOUT; ++i)
+        ::EnumWindows(answer, 0);
+    if (::WaitForSingleObject(thread, 0) == WAIT_TIMEOUT) {
+        print(L"result\ttimeout");
+        ::ExitProcess(3);
+    }
+    ::CloseHandle(thread);
+    print(L"result\t" + std::to_wstring(work.result));
+    return work.result == ERROR_SUCCESS ? 0 : 1;
 }
 
 } // namespace
@@ -193,8 +215,8 @@ int wmain(int argc, wchar_t *argv[])
         return links();
     if (argc == 2 && std::wcscmp(argv[1], L"entries") == 0)
         return entries();
-    if (argc >= 2 && argc <= 3 && std::wcscmp(argv[1], L"dialogs") == 0)
-        return dialogs(argc == 3 && std::wcscmp(argv[2], L"close") == 0);
-    std::fprintf(stderr, "usage: installed links | entries | dialogs [close]\n");
+    if (argc == 3 && std::wcscmp(argv[1], L"install") == 0)
+        return install(argv[2]);
+    std::fprintf(stderr, "usage: installed links | entries | install PACKAGE\n");
     return 2;
 }

@@ -15,7 +15,7 @@ In the scratch prefix, with the person's options already in the registry:
      typed on the keypad;
   6. msiexec /x /qn leaves no file, folder, shortcut or entry of ours, and the
      options as they were.
-The account is Western European (the installer's names must not depend on the
+The account is English (the installer's names must not depend on the
 system's code page); the prefix's Windows version and options are put back.
 
 Environment (set by CTest): MORAVEL_MSI, MORAVEL_MAKE_MSI, MORAVEL_EXE,
@@ -58,15 +58,28 @@ def older(version):
     return f"{parts[0] - 1}.99.99"
 
 
+def wine_env(session):
+    """Wine's environment, with the folders where Wine's menu builder copies
+    shortcuts (as desktop entries) in the session's scratch folder: never in
+    this machine's own menus."""
+    env = scenario.wine_env(session)
+    # An English account, whose code page (1252) has no Chinese: the
+    # installer's names must come out right all the same.
+    env["LC_ALL"] = "C.UTF-8"
+    for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME"):
+        env[name] = os.path.join(session.folder, name.lower())
+    return env
+
+
 def run(session, *argv, check=True, timeout=120):
-    result = subprocess.run([WINE, *argv], env=scenario.wine_env(session), capture_output=True, timeout=timeout)
+    result = subprocess.run([WINE, *argv], env=wine_env(session), capture_output=True, timeout=timeout)
     if check and result.returncode != 0:
         raise AssertionError(f"{' '.join(argv)} exited {result.returncode}: {result.stdout!r} {result.stderr!r}")
     return result
 
 
 def settle(session):
-    subprocess.run(["wineserver", "-w"], env=scenario.wine_env(session), timeout=120, check=True)
+    subprocess.run(["wineserver", "-w"], env=wine_env(session), timeout=120, check=True)
 
 
 def windows_version(session, version=None):
@@ -76,9 +89,9 @@ def windows_version(session, version=None):
     return run(session, "winecfg", "-v").stdout.decode().strip()
 
 
-def helper(session, *argv):
+def helper(session, *argv, check=True):
     """The helper's lines, each a dict of its fields."""
-    lines = run(session, HELPER, *argv).stdout.decode("utf-8").splitlines()
+    lines = run(session, HELPER, *argv, check=check).stdout.decode("utf-8").splitlines()
     items = []
     for line in lines:
         kind, *fields = line.split("\t")
@@ -106,19 +119,18 @@ def msiexec(session, *argv):
     return run(session, "msiexec", *argv, check=False).returncode
 
 
-def refused_with(session, package, what):
-    """Installs package with the basic interface and returns the text of the
-    message box it shows (answered with OK)."""
-    process = subprocess.Popen([WINE, "msiexec", "/i", package, "/qb"], env=scenario.wine_env(session),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        shown = wait_for(what, lambda: [d for d in helper(session, "dialogs", "close") if d["kind"] == "dialog"],
-                         timeout=60, interval=0.5)
-        assert process.wait(timeout=60) != 0, f"{what}: msiexec reported success"
-    finally:
-        if process.poll() is None:
-            process.kill()
-    return " ".join(shown[0]["texts"])
+def refused_with(session, package):
+    """Installs package with the basic interface and returns the texts of
+    the message boxes it shows (each answered with OK); the install must
+    fail."""
+    found = helper(session, "install", windows_path(package), check=False)
+    result = [item["texts"] for item in found if item["kind"] == "result"]
+    assert result and result[0] != ["0"], f"installing {package}: {found}"
+    return " ".join(" ".join(item["texts"]) for item in found if item["kind"] == "dialog")
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def check_installed(session, version):
@@ -148,8 +160,7 @@ def score_a_row(session, exe, workdir):
     """Starts the installed program as its shortcut does and types the first
     row of a test on the keypad: no flag, a new row drawn."""
     drawn = scenario.targets(session, 5)
-    env = scenario.wine_env(session)
-    program = session.spawn("installed", [WINE, "start", "/wait", "/d", workdir, exe], env)
+    program = session.spawn("installed", [WINE, "start", "/wait", "/d", workdir, exe], wine_env(session))
     chooser = window(session, "mode chooser", CHOOSER, timeout=60)
     time.sleep(0.5)
     click(session, chooser, CHOOSER_TEST)
@@ -183,7 +194,7 @@ def scenario_run(session, folder):
 
     # 1. Windows 7 is refused with the reason, in Chinese.
     windows_version(session, "win7")
-    text = refused_with(session, MSI, "the installer's refusal on Windows 7")
+    text = refused_with(session, MSI)
     assert "需要 Windows 10" in text, text
     assert entries(session) == [] and links(session) == [] and not installed_folder()
 
@@ -201,7 +212,7 @@ def scenario_run(session, folder):
     assert registry(session) == options, registry(session)
 
     # 4. The older build does not replace the newer one.
-    text = refused_with(session, old_msi, "the installer's refusal of an older version")
+    text = refused_with(session, old_msi)
     assert "更新版本" in text, text
     check_installed(session, VERSION)
 
