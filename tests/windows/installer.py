@@ -156,11 +156,13 @@ def check_installed(session, version):
     return os.path.join(folders[0], "moravel.exe"), link
 
 
-def score_a_row(session, exe, workdir):
-    """Starts the installed program as its shortcut does and types the first
-    row of a test on the keypad: no flag, a new row drawn."""
+def score_a_row(session, exe):
+    """Starts the installed program from its folder, as its shortcut does,
+    and types the first row of a test on the keypad: no flag, a new row
+    drawn."""
     drawn = scenario.targets(session, 5)
-    program = session.spawn("installed", [WINE, "start", "/wait", "/d", workdir, exe], wine_env(session))
+    program = subprocess.Popen([WINE, exe], cwd=os.path.dirname(exe), env=wine_env(session),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     chooser = window(session, "mode chooser", CHOOSER, timeout=60)
     time.sleep(0.5)
     click(session, chooser, CHOOSER_TEST)
@@ -173,7 +175,11 @@ def score_a_row(session, exe, workdir):
         assert red_pixels(area(session, main, MAIN_FLAG)) == 0, f"{target} was flagged"
     wait_for("a new row", lambda: area(session, main, MAIN_TARGETS) != row)
     click(session, main, MAIN_BUTTONS["退出"])
-    wait_for("the program to end", lambda: program.poll() is not None, timeout=30)
+    try:
+        wait_for("the program to end", lambda: program.poll() is not None, timeout=30)
+    finally:
+        if program.poll() is None:
+            program.kill()
 
 
 def scenario_run(session, folder):
@@ -217,7 +223,8 @@ def scenario_run(session, folder):
     check_installed(session, VERSION)
 
     # 5. The installed program works.
-    score_a_row(session, exe, link["workdir"])
+    assert link["workdir"].lower().rstrip("\\").endswith(r"\programs\moravel"), link
+    score_a_row(session, exe)
     options = registry(session)
 
     # 6. Uninstalled: nothing of ours left, the options as they were.
@@ -240,7 +247,6 @@ def main():
             import traceback
 
             traceback.print_exc()
-            print(f"--- Wine's output:\n{session.log('installed')}", file=sys.stderr)
             print(f"FAIL ({time.monotonic() - began:.1f} s): {type(error).__name__}: {error}")
             status = 1
         finally:
