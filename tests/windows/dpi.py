@@ -41,6 +41,17 @@ TITLES = {"chooser": "Moravel", "main": "Moravel", "result": "测试结果", "ti
 SIZES = {"chooser": CHOOSER, "main": MAIN, "result": RESULT, "time": TIME, "options": OPTIONS, "about": ABOUT}
 
 
+def showing(session, title):
+    """Whether a window of that title is mapped; a window that goes while
+    it is looked at counts as still there (the next look decides)."""
+    from Xlib import error
+
+    try:
+        return bool(session.top_levels(title))
+    except error.XError:
+        return True
+
+
 def placed(session, name, scale):
     """The window's outer extents (frame included) and its client area's
     origin, once it is on screen: (x, y, width, height), (cx, cy)."""
@@ -49,6 +60,8 @@ def placed(session, name, scale):
     size = tuple(round(s * scale) for s in SIZES[name])
 
     def find():
+        from Xlib import error
+
         screen = display.Display(session.env["DISPLAY"])
         try:
             root = screen.screen().root
@@ -59,6 +72,8 @@ def placed(session, name, scale):
                 origin = client.translate_coords(root, 0, 0)
                 outer = top.get_geometry()
                 return (outer.x, outer.y, outer.width, outer.height), (-origin.x, -origin.y)
+        except error.XError:
+            return None  # a window went while it was looked at: look again
         finally:
             screen.close()
         return None
@@ -101,28 +116,31 @@ def every_window(session, dpi, log):
         # The stored test length is 3 s: the result comes by itself.
         check(session, "result", scale, log)
         session.close_window(TITLES["result"])
-        wait_for("the result window to close", lambda: not session.top_levels(TITLES["result"]))
+        wait_for("the result window to close", lambda: not showing(session, TITLES["result"]))
 
         click(session, main, scenario.MAIN_BUTTONS["练习"], scale)
         dialog = check(session, "time", scale, log)
         click(session, dialog, scenario.TIME_CONFIRM, scale)
-        wait_for("the time dialog to close", lambda: not session.top_levels(TITLES["time"]))
+        wait_for("the time dialog to close", lambda: not showing(session, TITLES["time"]))
 
         click(session, main, scenario.MAIN_BUTTONS["关于"], scale)
         dialog = check(session, "about", scale, log)
         click(session, dialog, scenario.ABOUT_OK, scale)
-        wait_for("the About box to close", lambda: not session.top_levels(TITLES["about"]))
+        wait_for("the About box to close", lambda: not showing(session, TITLES["about"]))
 
         click(session, main, scenario.MAIN_BUTTONS["选项"], scale)
         check(session, "options", scale, log)
         session.close_window(TITLES["options"])
-        wait_for("the options dialog to close", lambda: not session.top_levels(TITLES["options"]))
+        wait_for("the options dialog to close", lambda: not showing(session, TITLES["options"]))
 
         click(session, main, scenario.MAIN_BUTTONS["退出"], scale)
         wait_for("the program to end", lambda: program.poll() is not None, timeout=30)
     except BaseException:
         print(f"--- Wine's output:\n{session.log(f'moravel-{dpi}')}", file=sys.stderr)
         raise
+    finally:
+        if program.poll() is None:
+            program.kill()
 
 
 def run(session, *argv, check_status=True):
@@ -156,6 +174,8 @@ def main():
             status = 1
             print(f"FAIL ({time.monotonic() - began:.1f} s): {type(error).__name__}: {error}")
         finally:
+            # Whatever a failure left running ends with the prefix's server.
+            subprocess.run(["wineserver", "-k"], env=env, timeout=60)
             subprocess.run(["wineserver", "-w"], env=env, timeout=60)
             if before:
                 run(session, "reg", "add", DESKTOP, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(int(before, 0)),
