@@ -71,6 +71,8 @@ def placed(session, name, scale):
                     continue  # the chooser and the main window share a title
                 origin = client.translate_coords(root, 0, 0)
                 outer = top.get_geometry()
+                if name != "chooser" and (outer.width, outer.height) == (geometry.width, geometry.height):
+                    return None  # not framed yet: the window manager places it then
                 return (outer.x, outer.y, outer.width, outer.height), (-origin.x, -origin.y)
         except error.XError:
             return None  # a window went while it was looked at: look again
@@ -78,12 +80,16 @@ def placed(session, name, scale):
             screen.close()
         return None
 
-    return wait_for(f"the {name} window ({size[0]}x{size[1]})", find, timeout=30)
+    def settled():
+        first = find()
+        time.sleep(0.5)
+        return first if first and find() == first else None
+
+    return wait_for(f"the {name} window ({size[0]}x{size[1]}), framed and settled", settled, timeout=30)
 
 
 def check(session, name, scale, log):
     outer, client = placed(session, name, scale)
-    time.sleep(0.5)  # painted
     x, y, width, height = outer
     log.append(f"{name}: {width}x{height} at {x},{y}")
     if SHOTS:
