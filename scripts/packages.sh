@@ -22,8 +22,9 @@ windows_qt_packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
 )
 
-# Building Moravel for Windows and testing it under Wine (scripts/windows.sh).
+# Building Moravel for Windows and testing it under Wine (scripts/windows.sh),
+# its installer (msitools' wixl and msibuild) and its signature.
 windows_packages=(
-  "${windows_qt_packages[@]}" wine64 wine
+  "${windows_qt_packages[@]}" wine64 wine msitools wixl osslsigncode openssl qt6-l10n-tools
   qt6-translations-l10n xvfb xauth xdotool x11-xserver-utils python3 python3-xlib python3-pil
 )

@@ -3,10 +3,13 @@
 # Wine: installs what that needs (MinGW-w64, Wine), builds a static Qt for
 # Windows once (scripts/windows-qt.sh: about an hour the first time, cached
 # afterwards), cross-builds build-windows/src/moravel.exe (one file, no DLL
-# beside it), and runs the Windows tests under Wine through CTest: the core
-# and registry tests (in the real registry of a scratch Wine prefix), the
-# window tests on Qt's offscreen platform, the command line, and on an X
-# display (Xvfb) one scenario and the look under dark system colours, with
+# beside it) and its per-user installer build-windows/moravel-<version>.msi
+# (signed, with the program, when MORAVEL_SIGN_PKCS12 and MORAVEL_SIGN_PASSWORD
+# name a code-signing certificate: see the README), and runs the Windows tests
+# under Wine through CTest: the core and registry tests (in the real registry
+# of a scratch Wine prefix), the window tests on Qt's offscreen platform, the
+# command line, the installer, and on an X display (Xvfb) one scenario and the
+# look under dark system colours, with
 # screenshots of every window in build-windows/wine-shots/.
 #
 # The build-time tools (rendering the pictures, listing the clock's
@@ -50,4 +53,4 @@ cmake --build "$build_dir" -j"$(nproc)"
 # Wine draws on an X display even for the offscreen tests' message loop.
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
   ctest --test-dir "$build_dir" --output-on-failure --timeout 300
-echo "windows: $build_dir/src/moravel.exe"
+echo "windows: $build_dir/src/moravel.exe; the installer $build_dir/moravel-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt").msi"

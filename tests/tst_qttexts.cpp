@@ -6,9 +6,14 @@
 
 #include "application.h"
 
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -36,6 +41,8 @@ private slots:
     void everyChineseLocale_data();
     void everyChineseLocale();
     void laterLocaleReplacesEarlier();
+    void entryBoxMenu_data();
+    void entryBoxMenu();
 };
 
 void TestQtTexts::cleanup()
@@ -95,6 +102,34 @@ void TestQtTexts::laterLocaleReplacesEarlier()
     QCOMPARE(okButtonText(), Traditional);
     QVERIFY(!Application::InstallQtTranslations(QLocale::c()));
     QCOMPARE(okButtonText(), QStringLiteral("OK"));
+}
+
+void TestQtTexts::entryBoxMenu_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("expected"); // paste, select all
+
+    // clang-format off
+    QTest::newRow("mainland") << "zh_CN" << QStringList{"粘贴(&P)", "全选"};
+    QTest::newRow("Taiwan")   << "zh_TW" << QStringList{"貼上(&P)", "全部選擇"};
+    QTest::newRow("English")  << "en_US" << QStringList{"&Paste", "Select All"};
+    // clang-format on
+}
+
+// The entry boxes' context menu (right click) speaks the desktop's language
+// too: the carried translations keep more than the buttons.
+void TestQtTexts::entryBoxMenu()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, expected);
+    Application::InstallQtTranslations(QLocale(locale));
+    QLineEdit box;
+    const std::unique_ptr<QMenu> menu(box.createStandardContextMenu());
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts << action->text().section(u'\t', 0, 0);
+    for (const QString &text : expected)
+        QVERIFY2(texts.contains(text), qPrintable(texts.join(u'|')));
 }
 
 QTEST_MAIN(TestQtTexts)

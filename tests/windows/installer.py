@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""The installer under Wine, as a person without administrator rights meets it.
+
+In the scratch prefix, with the person's options already in the registry:
+  1. on a Windows older than 10 the installer refuses, in a message box with
+     the Chinese reason, and installs nothing;
+  2. on Windows 10 an older build installs silently (msiexec /i /qn) for the
+     user: the program under the user's local programs folder, the Chinese
+     Start-menu shortcut with the program's icon, an uninstall entry with
+     name, publisher, version, icon and size;
+  3. the person changes options; the build being tested replaces the older
+     one in place (one entry, the new version) and the options stay;
+  4. an older build is then refused;
+  5. the installed program, started as the shortcut starts it, scores a row
+     typed on the keypad;
+  6. msiexec /x /qn leaves no file, folder, shortcut or entry of ours, and the
+     options as they were.
+The account is English (the installer's names must not depend on the
+system's code page); the prefix's Windows version and options are put back.
+
+Environment (set by CTest): MORAVEL_MSI, MORAVEL_MAKE_MSI, MORAVEL_EXE,
+MORAVEL_ICON, MORAVEL_VERSION, MORAVEL_INSTALLED_EXE, MORAVEL_TARGETS_EXE,
+MORAVEL_WINE, WINEPREFIX.
+"""
+
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import scenario  # noqa: E402
+from scenario import CHOOSER, CHOOSER_TEST, MAIN, MAIN_BUTTONS, MAIN_FLAG, MAIN_TARGETS  # noqa: E402
+from scenario import area, click, keypad, red_pixels, registry, window  # noqa: E402
+
+from harness import Session, wait_for  # noqa: E402
+
+MSI = os.environ["MORAVEL_MSI"]
+MAKE_MSI = os.environ["MORAVEL_MAKE_MSI"]
+EXE = os.environ["MORAVEL_EXE"]
+ICON = os.environ["MORAVEL_ICON"]
+VERSION = os.environ["MORAVEL_VERSION"]
+HELPER = os.environ["MORAVEL_INSTALLED_EXE"]
+WINE = os.environ.get("MORAVEL_WINE", "wine")
+PREFIX = os.environ["WINEPREFIX"]
+KEY = scenario.KEY
+NAME = "Moravel 小键盘练习"
+
+
+def older(version):
+    """A version below the given one."""
+    parts = [int(p) for p in version.split(".")]
+    if parts[1] > 0:
+        return f"{parts[0]}.{parts[1] - 1}.99"
+    return f"{parts[0] - 1}.99.99"
+
+
+def wine_env(session):
+    """Wine's environment, with the folders where Wine's menu builder copies
+    shortcuts (as desktop entries) in the session's scratch folder: never in
+    this machine's own menus."""
+    env = scenario.wine_env(session)
+    # An English account, whose code page (1252) has no Chinese: the
+    # installer's names must come out right all the same.
+    env["LC_ALL"] = "C.UTF-8"
+    for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME"):
+        env[name] = os.path.join(session.folder, name.lower())
+    return env
+
+
+def run(session, *argv, check=True, timeout=120):
+    result = subprocess.run([WINE, *argv], env=wine_env(session), capture_output=True, timeout=timeout)
+    if check and result.returncode != 0:
+        raise AssertionError(f"{' '.join(argv)} exited {result.returncode}: {result.stdout!r} {result.stderr!r}")
+    return result
+
+
+def settle(session):
+    subprocess.run(["wineserver", "-w"], env=wine_env(session), timeout=120, check=True)
+
+
+def windows_version(session, version=None):
+    if version:
+        run(session, "winecfg", "-v", version)
+        settle(session)
+    return run(session, "winecfg", "-v").stdout.decode().strip()
+
+
+def helper(session, *argv, check=True):
+    """The helper's lines, each a dict of its fields."""
+    lines = run(session, HELPER, *argv, check=check).stdout.decode("utf-8").splitlines()
+    items = []
+    for line in lines:
+        kind, *fields = line.split("\t")
+        item = {"kind": kind, "texts": fields}
+        for field in fields:
+            name, _, value = field.partition("=")
+            item[name] = value
+        items.append(item)
+    return items
+
+
+def entries(session):
+    return helper(session, "entries")
+
+
+def links(session):
+    return [link for link in helper(session, "links") if "Moravel" in link["name"]]
+
+
+def installed_folder():
+    return glob.glob(os.path.join(PREFIX, "drive_c", "users", "*", "AppData", "Local", "Programs", "Moravel"))
+
+
+def msiexec(session, *argv):
+    return run(session, "msiexec", *argv, check=False).returncode
+
+
+def refused_with(session, package):
+    """Installs package with the basic interface and returns the texts of
+    the message boxes it shows (each answered with OK); the install must
+    fail."""
+    found = helper(session, "install", windows_path(package), check=False)
+    result = [item["texts"] for item in found if item["kind"] == "result"]
+    assert result and result[0] != ["0"], f"installing {package}: {found}"
+    return " ".join(" ".join(item["texts"]) for item in found if item["kind"] == "dialog")
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def check_installed(session, version):
+    found = entries(session)
+    assert len(found) == 1, f"one uninstall entry expected: {found}"
+    entry = found[0]
+    assert entry["name"] == NAME, entry
+    assert entry["publisher"] == "Halvorn", entry
+    assert entry["version"] == version, entry
+    assert int(entry["icons"]) >= 1, f"the entry shows no icon: {entry}"
+    # Windows estimates the size from the files; Wine leaves that 0 and shows
+    # the installer's own figure.
+    size_kb = os.path.getsize(EXE) // 1024
+    assert max(int(entry["estimatedsize"]), int(entry["size"])) >= size_kb, entry
+
+    folders = installed_folder()
+    assert len(folders) == 1 and os.listdir(folders[0]) == ["moravel.exe"], folders
+    shortcuts = links(session)
+    assert [link["name"] for link in shortcuts] == [NAME + ".lnk"], shortcuts
+    link = shortcuts[0]
+    assert link["target"].lower().endswith(r"\appdata\local\programs\moravel\moravel.exe"), link
+    assert int(link["icons"]) >= 1, f"the shortcut shows no icon: {link}"
+    return os.path.join(folders[0], "moravel.exe"), link
+
+
+def score_a_row(session, exe):
+    """Starts the installed program from its folder, as its shortcut does,
+    and types the first row of a test on the keypad: no flag, a new row
+    drawn."""
+    drawn = scenario.targets(session, 5)
+    program = subprocess.Popen([WINE, exe], cwd=os.path.dirname(exe), env=wine_env(session),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    chooser = window(session, "mode chooser", CHOOSER, timeout=60)
+    time.sleep(0.5)
+    click(session, chooser, CHOOSER_TEST)
+    main = window(session, "main window", MAIN)
+    time.sleep(0.5)
+    row = area(session, main, MAIN_TARGETS)
+    for target in drawn:
+        keypad(session, main, target + "\n")
+        time.sleep(0.15)
+        assert red_pixels(area(session, main, MAIN_FLAG)) == 0, f"{target} was flagged"
+    wait_for("a new row", lambda: area(session, main, MAIN_TARGETS) != row)
+    click(session, main, MAIN_BUTTONS["退出"])
+    try:
+        wait_for("the program to end", lambda: program.poll() is not None, timeout=30)
+    finally:
+        if program.poll() is None:
+            program.kill()
+
+
+def scenario_run(session, folder):
+    settle(session)
+    lower = older(VERSION)
+    subprocess.run([MAKE_MSI, EXE, ICON, lower, "https://moravel.example.org/", folder], check=True,
+                   env={k: v for k, v in os.environ.items() if not k.startswith("MORAVEL_SIGN_")},
+                   stdout=subprocess.DEVNULL)
+    old_msi = os.path.join(folder, f"moravel-{lower}.msi")
+    assert entries(session) == [] and links(session) == [] and not installed_folder(), \
+        "a Moravel is installed in the prefix already"
+
+    # The person's options, as the program keeps them.
+    run(session, "reg", "delete", KEY, "/f", check=False)
+    for name, value in (("dataOT", "1"), ("speedOT", "1"), ("isMaskNotNumKey", "true"), ("tmTest", "600"),
+                        ("tmDelay", "100"), ("isFirstUse", "false")):
+        run(session, "reg", "add", KEY, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
+
+    # 1. Windows 7 is refused with the reason, in Chinese.
+    windows_version(session, "win7")
+    text = refused_with(session, MSI)
+    assert "需要 Windows 10" in text, text
+    assert entries(session) == [] and links(session) == [] and not installed_folder()
+
+    # 2. Windows 10: the older build, for this user.
+    windows_version(session, "win10")
+    assert msiexec(session, "/i", old_msi, "/qn") == 0
+    check_installed(session, lower)
+
+    # 3. Options changed, then the upgrade: in place, the options kept.
+    run(session, "reg", "add", KEY, "/v", "tmTest", "/t", "REG_SZ", "/d", "42", "/f")
+    run(session, "reg", "add", KEY, "/v", "tmDelay", "/t", "REG_SZ", "/d", "250", "/f")
+    options = registry(session)
+    assert msiexec(session, "/i", MSI, "/qn") == 0
+    exe, link = check_installed(session, VERSION)
+    assert registry(session) == options, registry(session)
+
+    # 4. The older build does not replace the newer one.
+    text = refused_with(session, old_msi)
+    assert "更新版本" in text, text
+    check_installed(session, VERSION)
+
+    # 5. The installed program works.
+    assert link["workdir"].lower().rstrip("\\").endswith(r"\programs\moravel"), link
+    score_a_row(session, exe)
+    options = registry(session)
+
+    # 6. Uninstalled: nothing of ours left, the options as they were.
+    assert msiexec(session, "/x", MSI, "/qn") == 0
+    settle(session)
+    assert entries(session) == [], entries(session)
+    assert links(session) == [], links(session)
+    assert not installed_folder(), installed_folder()
+    assert registry(session) == options, registry(session)
+
+
+def main():
+    began = time.monotonic()
+    status = 0
+    with tempfile.TemporaryDirectory(prefix="moravel-installer-") as folder, Session() as session:
+        version = windows_version(session)
+        try:
+            scenario_run(session, folder)
+        except Exception as error:
+            import traceback
+
+            traceback.print_exc()
+            print(f"FAIL ({time.monotonic() - began:.1f} s): {type(error).__name__}: {error}")
+            status = 1
+        finally:
+            # The prefix as the other tests expect it: nothing installed, no
+            # options, its own Windows version.
+            for found in entries(session):
+                msiexec(session, "/x", found["key"].split("\\", 1)[1], "/qn")
+            run(session, "reg", "delete", KEY, "/f", check=False)
+            windows_version(session, version)
+    if status == 0:
+        print(f"PASS ({time.monotonic() - began:.1f} s)")
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
