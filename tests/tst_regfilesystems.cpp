@@ -276,7 +276,7 @@ void TestRegFileSystems::editsInPlaceWithinTheSecondAreSeen()
         saveInPlace(optionsText({{"dataOT", after}}));
         // ...and the next drill start, and the options dialog's 确定, must see it.
         unseen += stored("dataOT") != after;
-        store("tmTest", QString::number(edit));
+        QCOMPARE(messageOf([&] { store("tmTest", QString::number(edit)); }), QString());
         reverted += stored("dataOT") != after;
     }
     QCOMPARE(unseen, 0);
@@ -302,7 +302,7 @@ void TestRegFileSystems::twoProgramsKeepEachOthersChanges()
         other.start(regwriterPath(), {"--write", "tmDelay", text});
         QVERIFY(other.waitForFinished(10000));
         QCOMPARE(other.exitCode(), 0);
-        store("tmTest", text); // ...and this one saves after it.
+        QCOMPARE(messageOf([&] { store("tmTest", text); }), QString()); // ...and this one saves after it.
         lost += stored("tmDelay") != text;
         lost += stored("tmTest") != text;
     }
@@ -371,7 +371,7 @@ void TestRegFileSystems::savesGoOnWhereModesCannotBeSet()
 {
     useFileSystem(Kind::Fuse);
 
-    store("tmTest", "30");
+    QCOMPARE(messageOf([] { store("tmTest", "30"); }), QString());
     QCOMPARE(::chmod(QFile::encodeName(optionsFilePath()).constData(), 0600), -1); // it sets no modes
     for (const char *text : {"60", "90"}) {
         QCOMPARE(messageOf([&] { store("tmTest", text); }), QString());

@@ -568,7 +568,8 @@ Look lookAt(const QString &path, const QString &section, bool fresh)
         fail(QStringLiteral("设置文件 %1 超过了 %2 MB 的上限，不予读取")
                  .arg(shownPath(path))
                  .arg(LargestFile / (1024 * 1024)));
-    look.empty = bytes.isEmpty();
+    // A byte-order mark alone is as empty as a file gets while an editor saves it.
+    look.empty = bytes.isEmpty() || bytes == "\xEF\xBB\xBF" || bytes == "\xFF\xFE" || bytes == "\xFE\xFF";
     try {
         look.doc = std::make_shared<const Document>(Document::parse(bytes, section));
     } catch (const notation::ParseError &error) {
@@ -691,15 +692,30 @@ public:
 
         namespace fs = std::filesystem;
         const fs::path folderPath = folder.toStdString(), filePath = file.toStdString();
+        // A file that is there but cannot be read fails every read and every
+        // write alike, and is named as a read that failed.
+        auto unreadable = [&](const QString &reason) {
+            m_failure = QStringLiteral("无法读取设置文件 %1: %2").arg(shownPath(file), reason);
+            m_failureIsRead = true;
+            return false;
+        };
         std::error_code ec;
         const fs::file_status status = fs::status(filePath, ec);
+        // A chain of links too long to follow (the system follows 40) is
+        // refused here, for drill starts and saves alike.
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            return unreadable(fromStd(ec.message()));
         if (fs::exists(status)) {
             // A file that can be read is used, whatever its permissions or
             // file system; only a write finds out whether it can be changed.
+            if (fs::is_directory(status))
+                return unreadable(QStringLiteral("它是文件夹，不是文件"));
+            if (fs::is_fifo(status))
+                return unreadable(QStringLiteral("它是命名管道，不是文件"));
             if (!fs::is_regular_file(status))
-                return failed(QStringLiteral("它不是普通文件"));
+                return unreadable(QStringLiteral("它不是普通文件"));
             if (::access(filePath.c_str(), R_OK) != 0)
-                return failed(systemReason(errno));
+                return unreadable(systemReason(errno));
         } else {
             if (!canCreate)
                 return failed(QStringLiteral("注册表项不存在"));
@@ -724,6 +740,7 @@ public:
         m_file.clear();
         m_section.clear();
         m_failure = QStringLiteral("没有打开的注册表项");
+        m_failureIsRead = false;
     }
 
     std::string location() const override
@@ -838,7 +855,7 @@ private:
     bool change(const std::vector<notation::Value> &values, const QString &onlyIfBlank)
     {
         if (!m_open)
-            fail(QStringLiteral("无法写入设置: %1").arg(m_failure));
+            fail(m_failureIsRead ? m_failure : QStringLiteral("无法写入设置: %1").arg(m_failure));
         const auto refused = [&](const QString &reason) {
             fail(QStringLiteral("无法写入设置文件 %1: %2").arg(shownPath(m_file), reason));
         };
@@ -897,6 +914,7 @@ private:
     QString m_file;                                           // the key's file while a key is open
     QString m_section;                                        // the key's section header, without brackets
     QString m_failure = QStringLiteral("没有打开的注册表项"); // why no key is open
+    bool m_failureIsRead = false; // m_failure is a whole message: a file there could not be read
 };
 
 } // namespace
