@@ -14,6 +14,7 @@ linux_packages=(
   appstream desktop-file-utils dpkg-dev file lintian
   ibus ibus-libpinyin libglib2.0-bin
   clang-14 libclang-rt-14-dev valgrind
+  e2fsprogs bindfs fuse
 )
 
 # Building Qt for Windows from Debian's Qt source (scripts/windows-qt.sh).

@@ -38,6 +38,8 @@ private slots:
     void strToIntRefuses();
     void halfWidthDigits_data();
     void halfWidthDigits();
+    void longTextIsQuotedByItsStartAndLength_data();
+    void longTextIsQuotedByItsStartAndLength();
     void strToFloatAccepts_data();
     void strToFloatAccepts();
     void strToFloatRefuses_data();
@@ -98,6 +100,7 @@ void TestConvert::strToIntRefuses_data()
     QTest::newRow("unit after the number") << "600秒";
     QTest::newRow("full-width digits") << "６００";
     QTest::newRow("Arabic-Indic digits") << "٦٠٠";
+    QTest::newRow("60 digits, quoted whole") << QString(60, u'9');
 }
 
 void TestConvert::strToIntRefuses()
@@ -131,6 +134,28 @@ void TestConvert::halfWidthDigits()
     QFETCH(QString, typed);
     QFETCH(QString, stored);
     QCOMPARE(HalfWidthDigits(typed), stored);
+}
+
+void TestConvert::longTextIsQuotedByItsStartAndLength_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("quoted");
+
+    QTest::newRow("61 letters") << QString(61, u'z') << QStringLiteral("\"%1…\" (共 61 个字符)").arg(QString(40, u'z'));
+    QTest::newRow("a million letters") << QString(1000000, u'x')
+                                       << QStringLiteral("\"%1…\" (共 1000000 个字符)").arg(QString(40, u'x'));
+    // Not cut inside a character outside the BMP.
+    QTest::newRow("emoji across the cut") << QString(39, u'1') + QStringLiteral("😀") + QString(30, u'2')
+                                          << QStringLiteral("\"%1…\" (共 71 个字符)").arg(QString(39, u'1'));
+}
+
+void TestConvert::longTextIsQuotedByItsStartAndLength()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, quoted);
+
+    QCOMPARE(conversionError([&] { StrToInt(text); }), quoted + QStringLiteral(" 不是有效的整数"));
+    QCOMPARE(conversionError([&] { StrToFloat(text); }), quoted + QStringLiteral(" 不是有效的数字"));
 }
 
 void TestConvert::strToFloatAccepts_data()

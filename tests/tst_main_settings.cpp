@@ -1,6 +1,7 @@
 // Loading the options at a drill start: first use, normal loads, and the
 // failures that stop a start part-way.
 
+#include <QElapsedTimer>
 #include "testsupport.h"
 
 #include "clock.h"
@@ -33,6 +34,8 @@ private slots:
     void badValueStopsTheStartAfterEarlierFields_data();
     void badValueStopsTheStartAfterEarlierFields();
     void failedStartShowsErrorAndLeavesRunningDrill();
+    void hugeBadValueIsNamedShortenedAndShownAtOnce_data();
+    void hugeBadValueIsNamedShortenedAndShownAtOnce();
     void unwritableFolderFailsFirstWriteClearly();
     void garbledFileIsReportedAndKept();
     void inPlaceSaveDuringDrillStartsIsLoadedNotReplaced();
@@ -222,6 +225,37 @@ void TestSettings::failedStartShowsErrorAndLeavesRunningDrill()
     QVERIFY(frmMain->Timer1.isActive());
     QCOMPARE(frmMain->startTick, startTick);
     QCOMPARE(frmMain->hitCount, 12.0);
+}
+
+void TestSettings::hugeBadValueIsNamedShortenedAndShownAtOnce_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("digits");
+
+    QTest::newRow("tmTest, 61 digits") << "tmTest" << 61;
+    QTest::newRow("tmDelay, 1,000,000 digits") << "tmDelay" << 1000000;
+}
+
+// A value pasted by mistake: the box comes within a second, names the option
+// and the file, and quotes the value by its start and length.
+void TestSettings::hugeBadValueIsNamedShortenedAndShownAtOnce()
+{
+    QFETCH(QString, name);
+    QFETCH(int, digits);
+
+    writeOptions(storedOptions({{name, QString(digits, u'9')}}));
+    ModalCatcher catcher;
+    QElapsedTimer shown;
+    shown.start();
+    frmMain->findChild<QPushButton *>("bbtnTest")->click();
+    const qint64 ms = shown.elapsed();
+
+    QCOMPARE(catcher.messages,
+             QStringList{QStringLiteral("设置文件 \"%1\" 中的设置 %2 的值 \"%3…\" (共 %4 个字符) 不是有效的整数")
+                             .arg(optionsFilePath(), name, QString(40, u'9'))
+                             .arg(digits)});
+    QVERIFY2(ms < 1000, qPrintable(QStringLiteral("the box came after %1 ms").arg(ms)));
+    QVERIFY(!frmMain->Timer1.isActive());
 }
 
 void TestSettings::unwritableFolderFailsFirstWriteClearly()

@@ -1,6 +1,8 @@
-// The settings file when things go wrong around it: a full disk, writers
-// killed at any moment, a lock holder that died or hangs, the new files of
-// killed writers, and an environment without HOME.
+// The settings file when things go wrong around it: a full disk or a
+// file-size limit, writers killed at any moment, a lock holder that died or
+// hangs, the new files of killed writers (and a person's files named alike),
+// things that are no options file where it should be, and an environment
+// without HOME.
 
 #include "coresupport.h"
 
@@ -15,10 +17,13 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -67,7 +72,10 @@ private slots:
     void killedWritersLeaveOldOrNewValuesAndNoWait();
     void emptyLockFileOfAKilledWriterCostsNoWait();
     void liveHolderEndsTheWaitSoonWithAClearError();
-    void newFilesOfKilledWritersAreRemovedOnTheNextWrite();
+    void fileSizeLimitFailsTheWriteOfAProgramWithThreads();
+    void onlyOurOwnLeftoversAreRemoved();
+    void messagesNameTheRealCause_data();
+    void messagesNameTheRealCause();
     void homeComesFromThePasswordDatabase_data();
     void homeComesFromThePasswordDatabase();
 };
@@ -82,42 +90,47 @@ void TestRegFailures::init()
 void TestRegFailures::fullDiskLeavesTheOldFileAndSaysSo_data()
 {
     QTest::addColumn<qint64>("room"); // bytes a file may grow to; negative: that many short of the new file
+    QTest::addColumn<bool>("hadFile"); // false: a first use, no file yet
 
-    QTest::newRow("no room at all") << qint64(0);
-    QTest::newRow("room for one byte") << qint64(1);
-    QTest::newRow("room for one page") << qint64(4096);
-    QTest::newRow("room for all but the last byte") << qint64(-1);
+    QTest::newRow("no room at all") << qint64(0) << true;
+    QTest::newRow("room for one byte") << qint64(1) << true;
+    QTest::newRow("room for one page") << qint64(4096) << true;
+    QTest::newRow("room for all but the last byte") << qint64(-1) << true;
+    QTest::newRow("first use, no room") << qint64(1) << false;
 }
 
 void TestRegFailures::fullDiskLeavesTheOldFileAndSaysSo()
 {
     QFETCH(qint64, room);
+    QFETCH(bool, hadFile);
 
     auto registry = openSettings();
-    for (const char *name : {"dataOT", "speedOT", "tmTest", "tmDelay", "isFirstUse"})
-        registry->writeString(name, "1");
+    if (hadFile)
+        for (const char *name : {"dataOT", "speedOT", "tmTest", "tmDelay", "isFirstUse"})
+            registry->writeString(name, "1");
     const QByteArray before = contentsOf(optionsFilePath());
     const QString text(8000, u'x');
     if (room < 0)
         room += before.size() + qint64(sizeof "\"big\"=\"\"\n") - 1 + text.size();
 
-    // A file-size limit is a full disk that needs no privileges; with SIGXFSZ
-    // ignored the write that reaches it fails as on a full disk.
+    // A file-size limit is a full disk that needs no privileges, and what a
+    // shell with `ulimit -f` gives: SIGXFSZ as it comes, which must not kill.
     QProcess writer;
     writer.setChildProcessModifier([room] {
         const rlimit limit{rlim_t(room), rlim_t(room)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::signal(SIGXFSZ, SIG_IGN);
+        ::signal(SIGXFSZ, SIG_DFL);
     });
     writer.start(regwriterPath(), {"--write", "big", text});
     QVERIFY(writer.waitForFinished(10000));
     const QString error = QString::fromUtf8(writer.readAllStandardError()).trimmed();
 
+    QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
     QCOMPARE(writer.exitCode(), 1);
-    QVERIFY2(error.startsWith(QStringLiteral("无法写入设置文件 \"%1\": 磁盘已满").arg(optionsFilePath())),
-             qPrintable(error));
+    QCOMPARE(error, QStringLiteral("无法写入设置文件 \"%1\": 磁盘已满 (File too large)%2")
+                        .arg(optionsFilePath(), hadFile ? QStringLiteral("，原文件未作改动") : QString()));
     QCOMPARE(contentsOf(optionsFilePath()), before);
-    QCOMPARE(entries(), QStringList{"Moravel.reg"});
+    QCOMPARE(entries(), hadFile ? QStringList{"Moravel.reg"} : QStringList());
 
     // With room again, the same write goes through.
     openSettings()->writeString("big", text.toStdString());
@@ -164,7 +177,7 @@ void TestRegFailures::killedWritersLeaveOldOrNewValuesAndNoWait()
             old[i] = value;
         }
         midWrite += old.front() == fresh && old.back() != fresh;
-        midSave += entries().filter(".tmp-").size();
+        midSave += entries().filter(".~moravel-saving-").size();
 
         const qint64 wait = timedWrite("after", fresh);
         worstWait = std::max(worstWait, wait);
@@ -212,31 +225,128 @@ void TestRegFailures::liveHolderEndsTheWaitSoonWithAClearError()
     QCOMPARE(openSettings()->readString("v"), "2");
 }
 
-void TestRegFailures::newFilesOfKilledWritersAreRemovedOnTheNextWrite()
+// The program has threads that take signals SIGXFSZ is not held from.
+void TestRegFailures::fileSizeLimitFailsTheWriteOfAProgramWithThreads()
 {
     openSettings()->writeString("v", "1");
-    const QStringList left{"Moravel.reg.tmp-a1B2c3", "Moravel.reg.tmp-ZZZZZZ"};
-    const QStringList kept{"Moravel.reg.backup", "Moravel.reg.tmp-old", "Moravel.reg.lock.txt", "Other.reg.tmp-a1B2c3"};
-    for (const QString &name : left + kept) {
-        QFile file(folder() + '/' + name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.write("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\Software") > 0);
-    }
+    const QByteArray before = contentsOf(optionsFilePath());
+    std::atomic<bool> stop = false;
+    std::thread other([&] {
+        while (!stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit limit{1, saved.rlim_max};
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const QString error = messageOf([] { openSettings()->writeString("big", std::string(8000, 'x')); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    stop = true;
+    other.join();
+
+    QCOMPARE(error, QStringLiteral("无法写入设置文件 \"%1\": 磁盘已满 (File too large)，原文件未作改动").arg(optionsFilePath()));
+    QCOMPARE(contentsOf(optionsFilePath()), before);
+    QCOMPARE(entries(), QStringList{"Moravel.reg"});
+}
+
+// New files of killed writers go at the next write, and at the next start
+// (a first read in a program) with a lock file left; files a person named
+// alike, and ours while another writer holds the lock, stay.
+void TestRegFailures::onlyOurOwnLeftoversAreRemoved()
+{
+    openSettings()->writeString("v", "1");
+    const QByteArray head = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software";
+    const QList<QPair<QString, QByteArray>> left{{"Moravel.reg.~moravel-saving-a1B2c3", head},
+                                                 {"Moravel.reg.~moravel-saving-ZZZZZZ", ""}};
+    const QList<QPair<QString, QByteArray>> kept{{"Moravel.reg.tmp-backup", head},
+                                                 {"Moravel.reg.tmp-2024-1", head},
+                                                 {"Moravel.reg.tmp-a1B2c3", head},
+                                                 {"Moravel.reg.backup", head},
+                                                 {"Moravel.reg.~moravel-saving-notes1", "my notes"},
+                                                 {"Moravel.reg.~moravel-saving-a1B2c3.txt", head},
+                                                 {"Moravel.reg.lock.txt", head},
+                                                 {"Other.reg.~moravel-saving-a1B2c3", head}};
+    auto put = [&](const QList<QPair<QString, QByteArray>> &files) {
+        for (const auto &[name, text] : files) {
+            QFile file(folder() + '/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(text), text.size());
+        }
+    };
+    QStringList keptNames{"Moravel.reg"};
+    for (const auto &file : kept)
+        keptNames << file.first;
+    keptNames.sort();
 
     // While another writer holds the lock, its new file may be one of them.
     QProcess holder;
     holder.start(regwriterPath(), {"--hold-lock"});
     QVERIFY(holder.waitForReadyRead(10000));
+    put(left + kept);
     QVERIFY(!messageOf([] { openSettings()->writeString("v", "2"); }).isEmpty());
-    for (const QString &name : left)
-        QVERIFY2(QFile::exists(folder() + '/' + name), qPrintable(name));
+    for (const auto &file : left)
+        QVERIFY2(QFile::exists(folder() + '/' + file.first), qPrintable(file.first));
     holder.kill();
     QVERIFY(holder.waitForFinished(10000));
 
     openSettings()->writeString("v", "3");
-    QStringList expected = kept.mid(0, 3) + QStringList{"Moravel.reg", kept[3]};
-    expected.sort();
-    QCOMPARE(entries(), expected);
+    QCOMPARE(entries(), keptNames);
+
+    // A killed writer's leftovers, then a program that only reads.
+    put(left);
+    put({{"Moravel.reg.lock", ""}});
+    QProcess reader;
+    reader.start(regwriterPath(), {"--read", "v"});
+    QVERIFY(reader.waitForFinished(10000));
+    QCOMPARE(reader.readAllStandardOutput(), "3\n");
+    QCOMPARE(entries(), keptNames);
+}
+
+void TestRegFailures::messagesNameTheRealCause_data()
+{
+    QTest::addColumn<QString>("made");     // what stands where the options file is
+    QTest::addColumn<QString>("expected"); // the message of a drill start, and of a save ("@": the file)
+
+    QTest::newRow("a folder") << "folder" << "无法读取设置文件 \"@\": 它是文件夹，不是文件";
+    QTest::newRow("a named pipe") << "fifo" << "无法读取设置文件 \"@\": 它是命名管道，不是文件";
+    QTest::newRow("a chain of 45 links") << "links" << "无法读取设置文件 \"@\": Too many levels of symbolic links";
+    QTest::newRow("old Mac line ends (CR only)")
+        << "cr" << "无法解析设置文件 \"@\" 第 1 行: 行尾是单独的回车符 (CR)，应为换行符 (LF) 或 CR LF";
+    QTest::newRow("a UTF-8 byte-order mark alone: empty") << "bom" << "";
+}
+
+void TestRegFailures::messagesNameTheRealCause()
+{
+    QFETCH(QString, made);
+    QFETCH(QString, expected);
+
+    const QString path = optionsFilePath();
+    QVERIFY(QDir().mkpath(folder()));
+    const QByteArray name = QFile::encodeName(path);
+    if (made == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (made == "fifo") {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else if (made == "links") {
+        putOptionsFile(OptionsHead + "\"isFirstUse\"=\"false\"\n");
+        QVERIFY(QFile::rename(path, path + ".45"));
+        for (int i = 45; i > 1; --i)
+            QVERIFY(QFile::link(path + '.' + QString::number(i), path + '.' + QString::number(i - 1)));
+        QVERIFY(QFile::link(path + ".1", path));
+    } else if (made == "cr") {
+        putOptionsFile(QByteArray(OptionsHead).replace('\n', '\r') + "\"isFirstUse\"=\"false\"\r");
+    } else if (made == "bom") {
+        putOptionsFile("\xEF\xBB\xBF");
+    }
+    expected.replace('@', path);
+
+    const QString start = messageOf([] {
+        TReg reg = OpenSettings();
+        if (reg.ReadValue(Settings::isFirstUse, 0).isEmpty())
+            reg.WriteValues({{Settings::isFirstUse, "false"}}, Settings::isFirstUse);
+    });
+    QCOMPARE(start, expected);
+    QCOMPARE(messageOf([] { store(Settings::tmTest, "30"); }), expected);
 }
 
 void TestRegFailures::homeComesFromThePasswordDatabase_data()

@@ -412,7 +412,7 @@ void TestRegistry::failedOpenMakesValuesMissingAndWritesFail_data()
     // clang-format off
     QTest::newRow("config folder below a regular file") << "."                    << "Not a directory";
     QTest::newRow("key folder is a regular file")       << "Halvorn"              << "Halvorn";
-    QTest::newRow("key file is a folder")               << "Halvorn/Moravel.reg/" << "不是普通文件";
+    QTest::newRow("key file is a folder")               << "Halvorn/Moravel.reg/" << "无法读取设置文件 \"@\": 它是文件夹，不是文件";
     // clang-format on
 }
 
@@ -446,7 +446,7 @@ void TestRegistry::failedOpenMakesValuesMissingAndWritesFail()
 
     const QString error = messageOf([&] { registry->writeString("dataOT", "1"); });
     QVERIFY2(error.contains('"' + home + "/Halvorn/Moravel.reg\""), qPrintable(error));
-    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY2(error.contains(reason.replace('@', home + "/Halvorn/Moravel.reg")), qPrintable(error));
     QCOMPARE(entriesOf(base), before);
 }
 

@@ -126,6 +126,24 @@ bool TReg::HasValue(const QString &name)
     return m_registry->valueExists(name.toStdString());
 }
 
+QString TReg::Where() const
+{
+    return QString::fromStdString(m_registry->location());
+}
+
+std::int32_t OptionToInt(const TReg &reg, const QString &name, const QString &text)
+{
+    try {
+        return StrToInt(text);
+    } catch (const EConvertError &) {
+        const QString where = reg.Where();
+        const QString option = where.isEmpty() ? QStringLiteral("设置 %1").arg(name)
+                                               : QStringLiteral("%1 中的设置 %2").arg(where, name);
+        throw EConvertError(
+            QStringLiteral("%1 的值 %2 不是有效的整数").arg(option, QuotedValue(text)).toStdString());
+    }
+}
+
 // ---- Delay ------------------------------------------------------------------
 
 namespace {

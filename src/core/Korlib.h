@@ -35,6 +35,9 @@ public:
     // or empty when the write is made; returns whether it wrote.
     bool WriteValues(const QList<QPair<QString, QString>> &values, const QString &onlyIfBlank = QString());
     bool HasValue(const QString &name);
+    // Where the key is kept, for messages: the options file, or the registry
+    // key; empty when it could not be opened.
+    QString Where() const;
 
 private:
     std::unique_ptr<platform::Registry> m_registry;
@@ -46,6 +49,10 @@ inline TReg OpenSettings()
 {
     return TReg(QString::fromLatin1(SettingsKeyPath), platform::RootKey::CurrentUser);
 }
+
+// The strict conversion (StrToInt) of the text an option holds; a failure
+// names the option and where it is stored, and quotes a long text shortened.
+std::int32_t OptionToInt(const TReg &reg, const QString &name, const QString &text);
 
 // Handles events for at least `ms` milliseconds of the tick counter (at most
 // ten seconds, and less when the program is asked to quit) and returns the

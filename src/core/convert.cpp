@@ -9,16 +9,28 @@
 #include <cstdlib>
 #include <string>
 
+QString QuotedValue(const QString &text)
+{
+    constexpr qsizetype Longest = 60, Shown = 40;
+    if (text.size() <= Longest)
+        return u'"' + text + u'"';
+    // Cut between characters, not inside a surrogate pair.
+    qsizetype cut = Shown;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return QStringLiteral("\"%1…\" (共 %2 个字符)").arg(text.left(cut)).arg(text.size());
+}
+
 namespace {
 
 [[noreturn]] void failInteger(const QString &text)
 {
-    throw EConvertError(QStringLiteral("\"%1\" 不是有效的整数").arg(text).toStdString());
+    throw EConvertError(QStringLiteral("%1 不是有效的整数").arg(QuotedValue(text)).toStdString());
 }
 
 [[noreturn]] void failNumber(const QString &text)
 {
-    throw EConvertError(QStringLiteral("\"%1\" 不是有效的数字").arg(text).toStdString());
+    throw EConvertError(QStringLiteral("%1 不是有效的数字").arg(QuotedValue(text)).toStdString());
 }
 
 bool isAsciiDigit(QChar c)

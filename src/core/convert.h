@@ -15,6 +15,11 @@
 // nothing else (no blanks, no hex, not empty). Leading zeros are fine.
 std::int32_t StrToInt(const QString &text);
 
+// A text quoted for a message: whole when short; a long one (a value typed or
+// pasted by mistake can hold millions of characters, which a message box
+// would take minutes to lay out) by its start and its length.
+QString QuotedValue(const QString &text);
+
 // As StrToInt, but returns `fallback` where StrToInt would fail.
 std::int32_t StrToIntDef(const QString &text, std::int32_t fallback);
 

@@ -128,6 +128,11 @@ public:
         QByteArray first = m_lines.first();
         if (first.startsWith(Utf8Bom))
             first.remove(0, Utf8Bom.size());
+        // Old Mac line ends make the whole file one line: say so, rather than
+        // that the first line is wrong.
+        if (const qsizetype cr = first.indexOf('\r');
+            cr >= 0 && cr + 1 < first.size() && first.left(cr).trimmed() == FileHeader)
+            throw ParseError{1, QStringLiteral("行尾是单独的回车符 (CR)，应为换行符 (LF) 或 CR LF")};
         if (text(first, 0).trimmed() != QLatin1String(FileHeader))
             throw ParseError{1, QStringLiteral("第一行应为 \"%1\"").arg(QLatin1String(FileHeader))};
         doc.m_items.reserve(std::size_t(m_lines.size()));
@@ -303,7 +308,9 @@ Document Document::parse(const QByteArray &bytes, const QString &section)
 {
     Document doc;
     doc.m_section = section;
-    if (bytes.isEmpty())
+    // A UTF-8 byte-order mark alone is an emptied file, as some editors save
+    // one, and counts as empty (as a UTF-16 one does, below).
+    if (bytes.isEmpty() || bytes == Utf8Bom)
         return doc;
     QByteArray utf8 = bytes;
     if (bytes.startsWith(Utf16Bom) || bytes.startsWith(Utf16BeBom)) {

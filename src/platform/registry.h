@@ -47,6 +47,9 @@ public:
     // value is missing and every write throws, giving the reason of the open.
     virtual bool openKey(const std::string &path, bool canCreate) = 0;
     virtual void closeKey() = 0;
+    // Where the open key is kept, as a message names it (the options file,
+    // or the registry key); empty when no key is open.
+    virtual std::string location() const = 0;
 
     // Value names match without regard to case, as in the Windows registry.
     // Every call sees what any writer (this process or another) stored last.

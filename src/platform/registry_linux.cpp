@@ -45,6 +45,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QString>
 #include <QThread>
 #include <QtEndian>
@@ -60,6 +62,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -74,8 +78,9 @@ using notation::Document;
 // stuck, and the window that waits must not freeze for long.
 constexpr int LockWaitMs = 2000;
 constexpr int LockRetryMs = 2;
-// New files are made next to the old one as <file><TempInfix>XXXXXX.
-const QString TempInfix = QStringLiteral(".tmp-");
+// New files are made next to the old one as <file><TempInfix>XXXXXX, a name
+// no person gives a copy of their own (they do make Moravel.reg.tmp-backup).
+const QString TempInfix = QStringLiteral(".~moravel-saving-");
 // Far above any export of one key; a larger file is not parsed for seconds
 // but refused at once.
 constexpr qint64 LargestFile = 16 * 1024 * 1024;
@@ -93,6 +98,11 @@ constexpr qint64 SettleMaxMs = 3000;
 // A change within this of a read might share its time stamp: such a parse is
 // not used again.
 constexpr qint64 RacyMs = 20;
+// File systems that keep whole seconds (ext2/ext3 with small inodes, sshfs,
+// many network mounts) or two seconds (FAT) round their stamps down: the
+// last change may have come this much later than its stamp says, and a later
+// change within that time leaves the same stamps.
+constexpr qint64 CoarseStampMs = 2000;
 
 [[noreturn]] void fail(const QString &message)
 {
@@ -131,11 +141,12 @@ QString systemReason(int error)
 }
 
 // A file-size limit stops a write just as a full disk does, and the remedy is
-// the same: make room.
-QString writeReason(int error)
+// the same: make room. Only a file that was there is said to be unchanged.
+QString writeReason(int error, bool hadFile)
 {
     if (error == ENOSPC || error == EDQUOT || error == EFBIG)
-        return QStringLiteral("磁盘已满 (%1)，原文件未作改动").arg(systemReason(error));
+        return hadFile ? QStringLiteral("磁盘已满 (%1)，原文件未作改动").arg(systemReason(error))
+                       : QStringLiteral("磁盘已满 (%1)").arg(systemReason(error));
     return systemReason(error);
 }
 
@@ -205,14 +216,15 @@ public:
     }
 
     // Waits at most LockWaitMs for a holder that is alive; throws WriteFailure.
-    void lock()
+    // `hadFile`: whether the options file is there (for the words of a full disk).
+    void lock(bool hadFile)
     {
         QElapsedTimer waited;
         waited.start();
         for (;;) {
             m_fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
             if (m_fd < 0)
-                throw WriteFailure{QStringLiteral("无法创建锁文件 %1: %2").arg(quoted(name()), writeReason(errno))};
+                throw WriteFailure{QStringLiteral("无法创建锁文件 %1: %2").arg(quoted(name()), writeReason(errno, hadFile))};
             int result;
             do
                 result = ::flock(m_fd, LOCK_EX | LOCK_NB);
@@ -230,6 +242,19 @@ public:
                 throw WriteFailure{QStringLiteral("另一个程序正在写入它，%1 秒后仍未结束").arg(LockWaitMs / 1000)};
             QThread::msleep(LockRetryMs);
         }
+    }
+
+    // Takes the lock only if no one holds it; false otherwise, or when the
+    // lock file cannot be made.
+    bool tryLock()
+    {
+        m_fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd < 0)
+            return false;
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0 && isStillThePath())
+            return true;
+        closeFile();
+        return false;
     }
 
 private:
@@ -255,6 +280,41 @@ private:
 
 // ---- replacing the file ------------------------------------------------------------
 
+// The header every file this program writes begins with: the mark of a new
+// file of ours that a killed writer left.
+const QByteArray FileHeader = QByteArrayLiteral("Windows Registry Editor Version 5.00");
+
+// Writes all of `bytes` to `fd`; false with errno set when it cannot. A
+// file-size limit (ulimit -f) must fail the write as a full disk does, not
+// kill the program with SIGXFSZ: the signal is held back from this thread
+// while it writes, and one that the write raised is taken off again.
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    sigset_t fileSize, before;
+    sigemptyset(&fileSize);
+    sigaddset(&fileSize, SIGXFSZ);
+    ::pthread_sigmask(SIG_BLOCK, &fileSize, &before);
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            error = written < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += written;
+    }
+    if (error == EFBIG && !sigismember(&before, SIGXFSZ)) {
+        const timespec now{};
+        while (::sigtimedwait(&fileSize, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return error == 0;
+}
+
 // Writes `bytes` to a new file next to `path`, flushes it to the disk and
 // renames it over `path`. Any failure removes the new file and leaves `path`
 // as it was; throws WriteFailure.
@@ -263,44 +323,62 @@ private:
 // a writer that is killed. It makes its new file unnamed (O_TMPFILE), then
 // links it as <file>.XXXXXX and renames that: killed between the two, it
 // leaves a file whose name cannot be told from a person's own
-// (Moravel.reg.backup), so nothing can remove it. Ours are <file>.tmp-XXXXXX
-// and the next write removes those that killed writers left. Links are
-// followed by the caller (finalPath), as QSaveFile follows them.
+// (Moravel.reg.backup), so nothing can remove it. Ours are named as no person
+// names a file (<file><TempInfix>XXXXXX) and hold our header, and the next
+// write or start removes those that killed writers left. Links are followed
+// by the caller (finalPath), as QSaveFile follows them.
 void replaceFile(const QString &path, const QByteArray &bytes)
 {
     QByteArray temp = QFile::encodeName(path + TempInfix) + "XXXXXX";
+    FileStatus old{};
+    const bool hadFile = ::stat(QFile::encodeName(path).constData(), &old) == 0;
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
-        throw WriteFailure{QStringLiteral("无法创建新文件: %1").arg(writeReason(errno))};
+        throw WriteFailure{QStringLiteral("无法创建新文件: %1").arg(writeReason(errno, hadFile))};
     bool open = true;
-    auto giveUp = [&](int error, const QString &step) {
+    auto giveUp = [&](int error) {
         if (open)
             ::close(fd);
         (void)::unlink(temp.constData());
-        throw WriteFailure{step.isEmpty() ? writeReason(error)
-                                          : QStringLiteral("%1: %2").arg(step, writeReason(error))};
+        throw WriteFailure{writeReason(error, hadFile)};
     };
 
-    // Keep the old file's permissions; a new one is the user's own (mkostemp: 0600).
-    FileStatus old{};
-    if (::stat(QFile::encodeName(path).constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
-        giveUp(errno, QStringLiteral("无法设置权限"));
+    // Keep the old file's permissions; a new one is the user's own (mkostemp:
+    // 0600). A courtesy only: file systems that keep no modes (FAT through
+    // FUSE) refuse it, and the new file is written all the same.
+    if (hadFile)
+        (void)::fchmod(fd, old.st_mode & 07777);
 
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            giveUp(written < 0 ? errno : ENOSPC, QString());
-        done += written;
-    }
+    if (!writeAll(fd, bytes))
+        giveUp(errno);
     if (::fsync(fd) != 0)
-        giveUp(errno, QString());
+        giveUp(errno);
     open = false;
     if (::close(fd) != 0)
-        giveUp(errno, QString());
+        giveUp(errno);
     if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
-        giveUp(errno, QString());
+        giveUp(errno);
+}
+
+// Whether `name` in `folder` is a new file that one of our writers made and
+// left: our name for it, a plain file of this account, empty or beginning
+// with our header.
+bool isOurLeftover(const QDir &folder, const QString &fileName, const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(.+)%1[A-Za-z0-9]{6}$")
+                                                .arg(QRegularExpression::escape(TempInfix)));
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch() || match.captured(1) != fileName)
+        return false;
+    const QByteArray path = QFile::encodeName(folder.filePath(name));
+    FileStatus status{};
+    if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::getuid())
+        return false;
+    QFile file(folder.filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(FileHeader.size());
+    return FileHeader.startsWith(start);
 }
 
 // New files of writers that were killed before they renamed them. Only ever
@@ -309,11 +387,40 @@ void removeStaleNewFiles(const QString &path)
 {
     const QFileInfo info(path);
     QDir folder = info.dir();
-    const QStringList stale = folder.entryList({info.fileName() + TempInfix + QStringLiteral("??????")},
-                                               QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList candidates = folder.entryList({info.fileName() + TempInfix + QStringLiteral("*")},
+                                                    QDir::Files | QDir::Hidden | QDir::System);
     // Tidiness only: one that cannot be removed now is tried again next time.
-    for (const QString &name : stale)
-        (void)folder.remove(name);
+    for (const QString &name : candidates)
+        if (isOurLeftover(folder, info.fileName(), name))
+            (void)folder.remove(name);
+}
+
+// What a killed writer left beside the file (its new file, its lock file) is
+// cleared at the first open in a process too, not only at the next write:
+// when no one holds the lock, nothing of it is in use. `file` is the key's
+// file as its name gives it (a link is followed here).
+QString finalPath(const QString &path);
+void sweepLeftovers(const QString &file)
+{
+    static std::mutex sweptLock;
+    static QSet<QString> swept;
+    {
+        const std::lock_guard guard(sweptLock);
+        if (swept.contains(file))
+            return;
+        swept.insert(file);
+    }
+    const QString path = finalPath(file);
+    const QFileInfo info(path);
+    const QDir folder = info.dir();
+    const QStringList left = folder.entryList({info.fileName() + TempInfix + QStringLiteral("*"),
+                                               info.fileName() + QLatin1String(".lock")},
+                                              QDir::Files | QDir::Hidden | QDir::System);
+    if (left.isEmpty() || ::access(QFile::encodeName(folder.path()).constData(), W_OK | X_OK) != 0)
+        return;
+    WriteLock lock(path + QLatin1String(".lock"));
+    if (lock.tryLock())
+        removeStaleNewFiles(path);
 }
 
 // ---- links -------------------------------------------------------------------------
@@ -383,6 +490,16 @@ struct Identity
     // When the file last changed in any way, by the change time, which no
     // program can set back.
     qint64 changedMs() const { return qint64(changed.tv_sec) * 1000 + changed.tv_nsec / 1000000; }
+    // Whether the file system keeps whole seconds. A fine stamp lands on a
+    // whole second once in a billion; FAT keeps a fine change time in memory
+    // but a modification time of two seconds, so either one tells.
+    bool coarse() const { return modified.tv_nsec == 0 || changed.tv_nsec == 0; }
+    // How much later than its stamps say the last change may have come.
+    qint64 slackMs() const { return coarse() ? CoarseStampMs : 0; }
+    // The latest moment the contents can have been written, and the latest
+    // moment of any change (FAT's change time may be the file's creation).
+    qint64 modifiedByMs() const { return modifiedMs() + slackMs(); }
+    qint64 changedByMs() const { return coarse() ? std::max(modifiedMs(), changedMs()) + slackMs() : changedMs(); }
     bool operator==(const Identity &other) const
     {
         return device == other.device && inode == other.inode && size == other.size
@@ -411,7 +528,9 @@ struct Look
     bool empty = false;
 };
 
-Look lookAt(const QString &path, const QString &section)
+// With `fresh`, the file is parsed whatever was kept: a writer must never
+// change what the stamps cannot tell from the file on the disk.
+Look lookAt(const QString &path, const QString &section, bool fresh)
 {
     Look look;
     QFile file(path);
@@ -435,7 +554,7 @@ Look lookAt(const QString &path, const QString &section)
                  .arg(LargestFile / (1024 * 1024)));
     {
         const std::lock_guard guard(keptLock);
-        if (kept.doc && kept.path == path && kept.section == section && kept.identity == look.identity) {
+        if (!fresh && kept.doc && kept.path == path && kept.section == section && kept.identity == look.identity) {
             look.doc = kept.doc;
             look.empty = status.st_size == 0;
             return look;
@@ -449,16 +568,18 @@ Look lookAt(const QString &path, const QString &section)
         fail(QStringLiteral("设置文件 %1 超过了 %2 MB 的上限，不予读取")
                  .arg(shownPath(path))
                  .arg(LargestFile / (1024 * 1024)));
-    look.empty = bytes.isEmpty();
+    // A byte-order mark alone is as empty as a file gets while an editor saves it.
+    look.empty = bytes.isEmpty() || bytes == "\xEF\xBB\xBF" || bytes == "\xFF\xFE" || bytes == "\xFE\xFF";
     try {
         look.doc = std::make_shared<const Document>(Document::parse(bytes, section));
     } catch (const notation::ParseError &error) {
         look.error = error;
         return look;
     }
-    // Read while it was being changed, or the file changed size under us:
-    // not to be trusted for the next operation.
-    if (readAt - look.identity.changedMs() > RacyMs && bytes.size() == status.st_size) {
+    // Read while it was being changed (or within the time its stamps round
+    // off), or the file changed size under us: not to be trusted for the next
+    // operation.
+    if (readAt - look.identity.changedByMs() > RacyMs && bytes.size() == status.st_size) {
         const std::lock_guard guard(keptLock);
         kept = KeptParse{path, section, look.identity, look.doc};
     }
@@ -483,20 +604,23 @@ struct Settled
 // The file's values, read again while it looks like a save in progress: it
 // exists but is empty or cannot be parsed (or, with `blank`, that value is
 // missing or empty) and it changed within the last QuietMs (GuardQuietMs with
-// `blank`). Throws the parse error of a file that stays unparsable.
-Settled readSettled(const QString &path, const QString &section, const QString &blank = QString())
+// `blank`), counted from the latest moment its rounded stamp allows. Throws
+// the parse error of a file that stays unparsable. With `fresh`, nothing
+// comes from a kept parse.
+Settled readSettled(const QString &path, const QString &section, const QString &blank, bool fresh)
 {
     const qint64 quietMs = blank.isEmpty() ? QuietMs : GuardQuietMs;
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        const Look look = lookAt(path, section);
+        const Look look = lookAt(path, section, fresh);
         const bool doubtful =
             look.exists && (look.empty || !look.doc || (!blank.isEmpty() && isBlank(*look.doc, blank)));
-        const qint64 age = nowMs() - look.identity.modifiedMs();
+        const qint64 now = nowMs();
+        const qint64 age = now - look.identity.modifiedByMs();
         // A change time far in the future is a clock that was set back, not a save.
-        const bool recent = age < quietMs && age > -1000;
-        if (!doubtful || !recent || waited.elapsed() > SettleMaxMs) {
+        const bool recent = age < quietMs && now - look.identity.modifiedMs() > -1000;
+        if (!doubtful || !recent || waited.elapsed() > SettleMaxMs + look.identity.slackMs()) {
             if (look.error)
                 fail(QStringLiteral("无法解析设置文件 %1 第 %2 行: %3")
                          .arg(shownPath(path))
@@ -568,15 +692,30 @@ public:
 
         namespace fs = std::filesystem;
         const fs::path folderPath = folder.toStdString(), filePath = file.toStdString();
+        // A file that is there but cannot be read fails every read and every
+        // write alike, and is named as a read that failed.
+        auto unreadable = [&](const QString &reason) {
+            m_failure = QStringLiteral("无法读取设置文件 %1: %2").arg(shownPath(file), reason);
+            m_failureIsRead = true;
+            return false;
+        };
         std::error_code ec;
         const fs::file_status status = fs::status(filePath, ec);
+        // A chain of links too long to follow (the system follows 40) is
+        // refused here, for drill starts and saves alike.
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            return unreadable(fromStd(ec.message()));
         if (fs::exists(status)) {
             // A file that can be read is used, whatever its permissions or
             // file system; only a write finds out whether it can be changed.
+            if (fs::is_directory(status))
+                return unreadable(QStringLiteral("它是文件夹，不是文件"));
+            if (fs::is_fifo(status))
+                return unreadable(QStringLiteral("它是命名管道，不是文件"));
             if (!fs::is_regular_file(status))
-                return failed(QStringLiteral("它不是普通文件"));
+                return unreadable(QStringLiteral("它不是普通文件"));
             if (::access(filePath.c_str(), R_OK) != 0)
-                return failed(systemReason(errno));
+                return unreadable(systemReason(errno));
         } else {
             if (!canCreate)
                 return failed(QStringLiteral("注册表项不存在"));
@@ -591,6 +730,7 @@ public:
         m_file = file;
         m_section = QLatin1String("HKEY_CURRENT_USER\\") + keyPath;
         m_open = true;
+        sweepLeftovers(file);
         return true;
     }
 
@@ -600,6 +740,12 @@ public:
         m_file.clear();
         m_section.clear();
         m_failure = QStringLiteral("没有打开的注册表项");
+        m_failureIsRead = false;
+    }
+
+    std::string location() const override
+    {
+        return m_open ? QStringLiteral("设置文件 %1").arg(shownPath(m_file)).toStdString() : std::string();
     }
 
     bool valueExists(const std::string &name) override
@@ -668,7 +814,7 @@ private:
         if (!m_open)
             return std::make_shared<const Document>();
         try {
-            return readSettled(m_file, m_section).doc;
+            return readSettled(m_file, m_section, QString(), false).doc;
         } catch (const std::bad_alloc &) {
             fail(QStringLiteral("内存不足，无法读取设置文件 %1").arg(shownPath(m_file)));
         }
@@ -709,7 +855,7 @@ private:
     bool change(const std::vector<notation::Value> &values, const QString &onlyIfBlank)
     {
         if (!m_open)
-            fail(QStringLiteral("无法写入设置: %1").arg(m_failure));
+            fail(m_failureIsRead ? m_failure : QStringLiteral("无法写入设置: %1").arg(m_failure));
         const auto refused = [&](const QString &reason) {
             fail(QStringLiteral("无法写入设置文件 %1: %2").arg(shownPath(m_file), reason));
         };
@@ -722,16 +868,24 @@ private:
             // The lock and the new file go beside the file a link leads to.
             const QString target = finalPath(m_file);
             const QByteArray targetName = QFile::encodeName(target);
-            if (::access(targetName.constData(), F_OK) == 0 && ::access(targetName.constData(), W_OK) != 0)
+            const bool hadFile = ::access(targetName.constData(), F_OK) == 0;
+            const QString unchanged = hadFile ? QStringLiteral("，原文件未作改动") : QString();
+            if (hadFile && ::access(targetName.constData(), W_OK) != 0)
                 throw WriteFailure{QStringLiteral("文件不可写 (%1)，原文件未作改动").arg(systemReason(errno))};
-            const QByteArray folderName = QFile::encodeName(QFileInfo(target).absolutePath());
-            if (::access(folderName.constData(), W_OK | X_OK) != 0)
-                throw WriteFailure{
-                    QStringLiteral("它所在的文件夹不可写 (%1)，原文件未作改动").arg(systemReason(errno))};
+            const QString targetFolder = QFileInfo(target).absolutePath();
+            if (::access(QFile::encodeName(targetFolder).constData(), W_OK | X_OK) != 0) {
+                const QString reason = systemReason(errno);
+                // Behind a link, the folder that refuses is not the one the
+                // file's own name shows: name it.
+                if (target != m_file)
+                    throw WriteFailure{QStringLiteral("它是符号链接，指向的文件所在的文件夹 %1 不可写 (%2)%3")
+                                           .arg(shownPath(targetFolder), reason, unchanged)};
+                throw WriteFailure{QStringLiteral("它所在的文件夹不可写 (%1)%2").arg(reason, unchanged)};
+            }
 
             WriteLock lock(target + QLatin1String(".lock"));
-            lock.lock();
-            const Settled read = readSettled(target, m_section, onlyIfBlank);
+            lock.lock(hadFile);
+            const Settled read = readSettled(target, m_section, onlyIfBlank, true);
             if (!onlyIfBlank.isEmpty()) {
                 // Someone else's save in progress is never overwritten.
                 if (!read.quiet)
@@ -760,6 +914,7 @@ private:
     QString m_file;                                           // the key's file while a key is open
     QString m_section;                                        // the key's section header, without brackets
     QString m_failure = QStringLiteral("没有打开的注册表项"); // why no key is open
+    bool m_failureIsRead = false; // m_failure is a whole message: a file there could not be read
 };
 
 } // namespace

@@ -108,6 +108,8 @@ public:
         m_failure = "没有打开的注册表项";
     }
 
+    std::string location() const override { return m_name.empty() ? std::string() : "注册表项 " + quoted(m_name); }
+
     bool valueExists(const std::string &name) override
     {
         if (!m_key)

@@ -587,13 +587,13 @@ void TfrmMain::LoadSettings()
     if (reg.ReadValue(Settings::isFirstUse, 0).isEmpty() && WriteDefaultSettings())
         return;
 
-    const int data = StrToInt(reg.ReadValue(Settings::dataOT, 0));
+    const int data = OptionToInt(reg, Settings::dataOT, reg.ReadValue(Settings::dataOT, 0));
     if (data >= 1 && data <= 5) {
         frmOtSet->SelectDataKind(data);
         dataKind = data;
     }
 
-    const int speedOption = StrToInt(reg.ReadValue(Settings::speedOT, 0));
+    const int speedOption = OptionToInt(reg, Settings::speedOT, reg.ReadValue(Settings::speedOT, 0));
     if (speedOption == 1 || speedOption == 2) {
         frmOtSet->SelectSpeedKind(speedOption);
         speedKind = speedOption;
@@ -601,11 +601,11 @@ void TfrmMain::LoadSettings()
 
     const QString testTime = reg.ReadValue(Settings::tmTest, 0);
     frmOtSet->SetTimeTestText(testTime);
-    timeLimit = static_cast<std::uint32_t>(StrToInt(testTime));
+    timeLimit = static_cast<std::uint32_t>(OptionToInt(reg, Settings::tmTest, testTime));
 
     const QString delayTime = reg.ReadValue(Settings::tmDelay, 0);
     frmOtSet->SetTimeDelayText(delayTime);
-    errDelay = static_cast<std::uint32_t>(StrToInt(delayTime));
+    errDelay = static_cast<std::uint32_t>(OptionToInt(reg, Settings::tmDelay, delayTime));
 }
 
 bool TfrmMain::WriteDefaultSettings()
