@@ -20,7 +20,9 @@
  * of the last file read is kept and used again while the file's identity,
  * size and change times are those it was read with (and were already in the
  * past then, as git treats its index, so a change within the same clock tick
- * is never missed). Files beyond LargestFile are refused at once.
+ * is never missed; on file systems with whole-second or two-second stamps,
+ * two seconds in the past). A writer never uses a kept parse. Files beyond
+ * LargestFile are refused at once.
  *
  * Reads take no lock: the file is only ever replaced whole (a complete new
  * file, flushed to the disk, is renamed over it), so a reader
@@ -34,7 +36,7 @@
  * lock when its holder dies, so a killed writer never keeps the others
  * waiting. A file that cannot be parsed is reported with its line and never
  * replaced. Any failed step of a write (a full disk, say) leaves the old file
- * as it was.
+ * as it was, and a file-size limit (ulimit -f) fails it as a full disk does.
  */
 
 #include "exception.h"
@@ -703,7 +705,7 @@ public:
         const fs::file_status status = fs::status(filePath, ec);
         // A chain of links too long to follow (the system follows 40) is
         // refused here, for drill starts and saves alike.
-        if (ec && ec != std::errc::no_such_file_or_directory)
+        if (ec == std::errc::too_many_symbolic_link_levels)
             return unreadable(fromStd(ec.message()));
         if (fs::exists(status)) {
             // A file that can be read is used, whatever its permissions or
