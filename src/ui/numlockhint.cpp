@@ -24,7 +24,11 @@ bool isKeypadDigit(const QKeyEvent *event)
 
 const QString NumLockHint::Text = QStringLiteral("小键盘的数字锁定(NumLock)已关闭，按键不会输入数字。\n请按一下 NumLock 键，再输入数字。");
 
-NumLockHint::NumLockHint(QObject *parent) : QObject(parent) {}
+NumLockHint::NumLockHint(QObject *parent) : QObject(parent)
+{
+    m_shownFor.setSingleShot(true);
+    connect(&m_shownFor, &QTimer::timeout, this, &NumLockHint::withdraw);
+}
 
 NumLockHint::~NumLockHint()
 {
@@ -106,11 +110,12 @@ void NumLockHint::showAt(QWidget *box)
     m_tip->move(place.topLeft());
     m_tip->show();
     Accessibility::Announce(m_tip);
-    QTimer::singleShot(ShownMs, m_tip, [this] { withdraw(); });
+    m_shownFor.start(ShownMs);
 }
 
 void NumLockHint::withdraw()
 {
+    m_shownFor.stop();
     if (m_tip)
         m_tip->hide();
 }

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 class QLabel;
 class QWidget;
@@ -37,4 +38,5 @@ private:
 
     bool m_armed = true;
     QPointer<QLabel> m_tip;
+    QTimer m_shownFor; // how long a shown hint stays
 };
