@@ -1,5 +1,7 @@
 #include "placement.h"
 
+#include "windowframe.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
@@ -32,6 +34,13 @@ QMargins frameOf(const QWidget *window)
     if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
         return {};
     return frame;
+}
+
+// The frame as Qt knows it, else as the window manager tells it.
+QMargins knownFrameOf(const QWidget *window)
+{
+    const QMargins frame = frameOf(window);
+    return frame.isNull() ? WindowFrame::FromWindowManager(window) : frame;
 }
 
 // The screens that are monitors of their own. A screen that encloses another
@@ -98,7 +107,7 @@ protected:
             return false;
         switch (event->type()) {
         case QEvent::Show:
-            m_frame = frameOf(m_window);
+            m_frame = knownFrameOf(m_window);
             FitOnScreen(m_window);
             m_place = m_window->pos();
             // Window managers set a frame's parts one after the other, and
@@ -131,7 +140,7 @@ private:
             && m_window->pos() != *m_place)
             m_window->move(*m_place);
         // Moves by the user with a known frame are left as they are.
-        const QMargins frame = frameOf(m_window);
+        const QMargins frame = knownFrameOf(m_window);
         if (frame != m_frame) {
             m_frame = frame;
             const QPoint before = m_window->pos();
@@ -169,6 +178,14 @@ void FitOnScreen(QWidget *window)
 {
     QMargins frame = frameOf(window);
     QRect outer = frame.isNull() ? window->geometry() : window->frameGeometry();
+    // Framed, but Qt has not learned the frame yet: it then places the window
+    // by its inside, where the frame's outside is wanted.
+    QPoint insideFrame;
+    if (frame.isNull() && window->isVisible()) {
+        frame = WindowFrame::FromWindowManager(window);
+        outer = outer.marginsAdded(frame);
+        insideFrame = QPoint(frame.left(), frame.top());
+    }
     if (!frame.isNull())
         lastFrame = frame;
     else if (!window->windowFlags().testFlag(Qt::FramelessWindowHint))
@@ -193,7 +210,7 @@ void FitOnScreen(QWidget *window)
     }
     const QPoint place = Within(area, outer.topLeft(), outer.size());
     if (place != outer.topLeft())
-        window->move(place); // a window's position is that of its frame
+        window->move(place + insideFrame); // a window's position is that of its frame, where Qt knows it
 }
 
 void KeepOnScreen(QWidget *window)

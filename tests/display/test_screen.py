@@ -163,6 +163,16 @@ def scenario_windows_fit_at_scale_1_5(session):
     assert places["options"][:2] == (368, 266), places["options"]
 
 
+def scenario_windows_fit_800x600_framed(session):
+    places = visit_every_window(session)
+    x, y, width, height = places["main"]
+    # Too wide and, framed, too tall: flush with the right and bottom edges.
+    assert (x + width, y + height) == (800, 600), places["main"]
+
+
+scenario_windows_fit_800x600_framed.session = dict(screen="800x600", window_manager=True)
+
+
 # A laptop beside a taller screen, aligned at the bottom, as most people set
 # them: the X screen spans both, and its own monitor (which covers both) is
 # kept, as some X servers list it.
