@@ -29,8 +29,11 @@ xcb_atom_t frameExtentsAtom(xcb_connection_t *connection)
 
 QMargins WindowFrame::FromWindowManager(const QWidget *window)
 {
+    // Only on X (not on Wayland or the offscreen platform, where the
+    // interface is there but holds no connection).
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window->testAttribute(Qt::WA_WState_Created))
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !x11->connection()
+        || !window->testAttribute(Qt::WA_WState_Created))
         return {};
     xcb_connection_t *connection = x11->connection();
     const xcb_atom_t atom = frameExtentsAtom(connection);
