@@ -197,12 +197,14 @@ void TestRegDotfiles::danglingLinkIsNamedWithWhereItPoints()
 void TestRegDotfiles::readableButNotWritableIsUsable_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("reason"); // %1: the folder that refuses
 
     QTest::newRow("read-only file (0444)") << "file"
                                            << "文件不可写 (Permission denied)，原文件未作改动";
     QTest::newRow("read-only folder (0555)") << "folder"
                                              << "它所在的文件夹不可写 (Permission denied)，原文件未作改动";
+    QTest::newRow("a link into a read-only folder (0555)")
+        << "link" << "它是符号链接，指向的文件所在的文件夹 \"%1\" 不可写 (Permission denied)，原文件未作改动";
     QTest::newRow("read-only file system") << "mount"
                                            << "文件不可写 (Read-only file system)，原文件未作改动";
     QTest::newRow("another user's file") << "owner"
@@ -216,7 +218,17 @@ void TestRegDotfiles::readableButNotWritableIsUsable()
 
     const QByteArray options = optionsText({{"dataOT", "4"}, {"tmTest", "30"}});
     putOptionsFile(options);
-    const QString folder = QFileInfo(optionsFilePath()).absolutePath();
+    QString folder = QFileInfo(optionsFilePath()).absolutePath();
+    QString file = optionsFilePath();
+    if (how == "link") {
+        // The options kept in a dotfiles folder; the link's own folder stays writable.
+        folder = qEnvironmentVariable("XDG_CONFIG_HOME") + "/dotfiles";
+        file = folder + "/moravel.reg";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::rename(optionsFilePath(), file));
+        QVERIFY(QFile::link(file, optionsFilePath()));
+        reason = reason.arg(folder);
+    }
 
     // The reader and the writer run as a user the file does not let write,
     // in a user namespace (and a mount namespace for the read-only mount):
@@ -224,7 +236,7 @@ void TestRegDotfiles::readableButNotWritableIsUsable()
     QStringList prefix{"unshare", "--user", "--map-user=54321"};
     if (how == "file") {
         QVERIFY(QFile::setPermissions(optionsFilePath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    } else if (how == "folder") {
+    } else if (how == "folder" || how == "link") {
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     } else if (how == "mount") {
         prefix = QStringList{"unshare",
@@ -242,9 +254,10 @@ void TestRegDotfiles::readableButNotWritableIsUsable()
     }
     auto restore = qScopeGuard([&] {
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile::setPermissions(optionsFilePath(), QFile::ReadOwner | QFile::WriteOwner);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     });
     const QStringList before = entriesOf(folder);
+    const QStringList beforeAtLink = entriesOf(QFileInfo(optionsFilePath()).absolutePath());
 
     const Run probe = run(prefix + QStringList{regwriterPath(), "--read", "dataOT"});
     if (probe.err.startsWith("unshare:") || probe.err.startsWith("mount:"))
@@ -257,8 +270,9 @@ void TestRegDotfiles::readableButNotWritableIsUsable()
     const Run write = run(prefix + QStringList{regwriterPath(), "--write", "tmTest", "60"});
     QCOMPARE(write.exitCode, 1);
     QCOMPARE(write.err, QStringLiteral("无法写入设置文件 \"%1\": %2").arg(optionsFilePath(), reason));
-    QCOMPARE(contentsOf(optionsFilePath()), options);
+    QCOMPARE(contentsOf(file), options);
     QCOMPARE(entriesOf(folder), before);
+    QCOMPARE(entriesOf(QFileInfo(optionsFilePath()).absolutePath()), beforeAtLink);
 }
 
 void TestRegDotfiles::inPlaceSaveIsNeverTakenForAFreshInstall()

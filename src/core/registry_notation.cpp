@@ -87,23 +87,23 @@ QByteArray utf16OfUtf8(const QByteArray &bytes, bool bigEndian)
 
 } // namespace
 
-QByteArray stringData(const QString &text)
+// Both conversions go in one piece: a value can be megabytes long (a paste
+// gone wrong), and a character at a time made its error box wait seconds.
+QByteArray stringData(QStringView text)
 {
-    QByteArray data((text.size() + 1) * 2, '\0');
-    for (qsizetype i = 0; i < text.size(); ++i)
-        qToLittleEndian(text[i].unicode(), data.data() + 2 * i);
+    QByteArray data((text.size() + 1) * 2, Qt::Uninitialized);
+    qToLittleEndian<char16_t>(text.utf16(), text.size(), data.data());
+    data[data.size() - 2] = data[data.size() - 1] = '\0';
     return data;
 }
 
 QString textOfStringData(const QByteArray &data)
 {
-    QString text;
-    for (qsizetype i = 0; i + 1 < data.size(); i += 2) {
-        const auto unit = qFromLittleEndian<char16_t>(data.constData() + i);
-        if (unit == 0)
-            break;
-        text += QChar(unit);
-    }
+    qsizetype units = 0;
+    while (units * 2 + 1 < data.size() && qFromLittleEndian<char16_t>(data.constData() + units * 2) != 0)
+        ++units;
+    QString text(units, Qt::Uninitialized);
+    qFromLittleEndian<char16_t>(data.constData(), units, text.data());
     return text;
 }
 
@@ -231,11 +231,20 @@ private:
         const QStringView rest = QStringView(line).mid(pos + 1).trimmed();
 
         if (rest.startsWith(u'"')) {
+            value.type = StringType;
+            // A text without escapes is converted straight from the line,
+            // saving a copy of what may be megabytes.
+            const QStringView inside = rest.mid(1, rest.size() - 2);
+            if (rest.size() >= 2 && rest.endsWith(u'"') && std::none_of(inside.begin(), inside.end(), [](QChar c) {
+                    return c == u'"' || c == u'\\' || c.isNull();
+                })) {
+                value.data = stringData(inside);
+                return;
+            }
             QString text;
             const qsizetype end = quotedText(rest, 0, text, QStringLiteral("字符串"));
             if (end != rest.size())
                 error(QStringLiteral("字符串后有多余的字符"));
-            value.type = StringType;
             value.data = stringData(text);
         } else if (rest.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
             const QString digits = rest.mid(6).toString();

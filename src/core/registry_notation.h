@@ -100,7 +100,7 @@ private:
 
 // A text as string data (UTF-16LE with its terminating NUL), and back: the
 // units up to the first NUL or the end.
-QByteArray stringData(const QString &text);
+QByteArray stringData(QStringView text);
 QString textOfStringData(const QByteArray &data);
 
 } // namespace platform::notation
