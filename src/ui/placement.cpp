@@ -113,8 +113,14 @@ protected:
             // Window managers set a frame's parts one after the other, and
             // the last (a border at the bottom) can come with no move or
             // resize of the window: look again a little later.
+            m_settling = true;
+            ++m_showing;
             for (int ms : {100, 400, 1000, 2500})
-                QTimer::singleShot(ms, this, [this] { settle(); });
+                QTimer::singleShot(ms, this, [this, ms, showing = m_showing] {
+                    settle();
+                    if (ms == 2500 && showing == m_showing)
+                        m_settling = false;
+                });
             break;
         case QEvent::Move:
         case QEvent::Resize:
@@ -139,9 +145,13 @@ private:
         if (m_place && *m_place != QPoint(0, 0) && m_window->geometry().topLeft() == QPoint(0, 0)
             && m_window->pos() != *m_place)
             m_window->move(*m_place);
-        // Moves by the user with a known frame are left as they are.
+        // While the window manager maps the window it can still place it
+        // by its inside, the frame off the monitor (seen with a frame Qt
+        // already knew from an earlier showing): it is fitted again until
+        // the showing has settled. Later moves by the user with a known
+        // frame are left as they are.
         const QMargins frame = knownFrameOf(m_window);
-        if (frame != m_frame) {
+        if (frame != m_frame || m_settling) {
             m_frame = frame;
             const QPoint before = m_window->pos();
             FitOnScreen(m_window);
@@ -153,6 +163,8 @@ private:
     QWidget *m_window;
     QMargins m_frame;
     std::optional<QPoint> m_place; // where this showing put the window
+    bool m_settling = false;       // the window manager may still be placing it
+    int m_showing = 0;
 };
 
 } // namespace

@@ -205,6 +205,18 @@ def scenario_windows_on_one_of_two_monitors(session):
 scenario_windows_on_one_of_two_monitors.session = dict(screen="3286x1080")
 
 
+def scenario_windows_on_one_of_two_monitors_framed(session):
+    """Under a window manager, title bars included: a dialog shown a second
+    time (its frame known to Qt) was once left with its title bar above the
+    laptop's top edge."""
+    two_monitors(session)
+    places = visit_every_window(session, check_place=on_one_monitor)
+    assert places["main"][1] == LAPTOP[1], places["main"]
+
+
+scenario_windows_on_one_of_two_monitors_framed.session = dict(screen="3286x1080", window_manager=True)
+
+
 def scenario_main_window_shrinks_at_1280x720_scale_2(session):
     """The main window is taller than a 1280x720 screen at scale 2: it is
     made lower to fit; the chooser, moved to fit, is where the
