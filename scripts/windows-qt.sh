@@ -47,9 +47,14 @@ qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev) # the host tools' versi
 # Moravel shows. Two stay that look unused: direct2d, without which Qt's Gui
 # leaves out the DirectWrite font engine (the carried face is drawn unhinted
 # through it) and its windows platform no longer links; and the input dialog,
-# which the windowsvista style's precompiled header names.
+# which the windowsvista style's precompiled header names. The item views the
+# windowsvista style names without a guard stay too.
+# Compiled for size (-Os), and without what a static exe carries whether used
+# or not: the MIME database (a third of a megabyte, only ever read by the file
+# dialogs), style sheets (QApplication links their style in) and the file
+# system model (QCompleter's).
 configure_args=(
-  -release -static -static-runtime -opensource -confirm-license -nomake examples -nomake tests
+  -release -optimize-size -static -static-runtime -opensource -confirm-license -nomake examples -nomake tests
   -no-opengl -no-dbus -no-feature-sql -no-feature-network -no-feature-printsupport
   -no-feature-concurrent -no-feature-xml -no-feature-tabletevent
   -no-icu -no-glib -no-fontconfig -no-zstd -no-pkg-config -no-feature-system-zlib
@@ -65,6 +70,7 @@ configure_args=(
   -no-feature-errormessage -no-feature-columnview -no-feature-undoview -no-feature-splashscreen
   -no-feature-syntaxhighlighter -no-feature-textbrowser -no-feature-commandlinkbutton
   -no-feature-datawidgetmapper -no-feature-tablewidget -no-feature-treewidget
+  -no-feature-mimetype-database -no-feature-style-stylesheet -no-feature-filesystemmodel
 )
 key=$(printf '%s\n' "$qt_version" "${configure_args[@]}" | cat - "$toolchain" | sha256sum | cut -c1-12)
 prefix=$cache_root/qt6-mingw-static-${qt_version%%+*}-$key
