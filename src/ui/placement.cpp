@@ -113,19 +113,13 @@ protected:
             // Window managers set a frame's parts one after the other, and
             // the last (a border at the bottom) can come with no move or
             // resize of the window: look again a little later.
-            m_settling = true;
-            ++m_showing;
             for (int ms : {100, 400, 1000, 2500})
-                QTimer::singleShot(ms, this, [this, ms, showing = m_showing] {
-                    settle();
-                    if (ms == 2500 && showing == m_showing)
-                        m_settling = false;
-                });
+                QTimer::singleShot(ms, this, [this] { settle(true); });
             break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowActivate:
-            settle();
+            settle(false);
             break;
         default:
             break;
@@ -134,7 +128,8 @@ protected:
     }
 
 private:
-    void settle()
+    // `again`: fit the window even if its frame is the one it had.
+    void settle(bool again)
     {
         if (!m_window->isVisible())
             return;
@@ -147,11 +142,13 @@ private:
             m_window->move(*m_place);
         // While the window manager maps the window it can still place it
         // by its inside, the frame off the monitor (seen with a frame Qt
-        // already knew from an earlier showing): it is fitted again until
-        // the showing has settled. Later moves by the user with a known
-        // frame are left as they are.
+        // already knew from an earlier showing): the timed looks of a
+        // showing fit it again. Not at every move: on Windows at 144 DPI the
+        // moves of a dialog being shown pass through places that a fit
+        // would make worse. Later moves by the user with a known frame are
+        // left as they are.
         const QMargins frame = knownFrameOf(m_window);
-        if (frame != m_frame || m_settling) {
+        if (frame != m_frame || again) {
             m_frame = frame;
             const QPoint before = m_window->pos();
             FitOnScreen(m_window);
@@ -163,8 +160,6 @@ private:
     QWidget *m_window;
     QMargins m_frame;
     std::optional<QPoint> m_place; // where this showing put the window
-    bool m_settling = false;       // the window manager may still be placing it
-    int m_showing = 0;
 };
 
 } // namespace
