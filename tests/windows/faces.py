@@ -16,8 +16,9 @@ window. From the pixels of each:
     machine or of the program has (U+20000), stored in the test length: the
     proof that a missing glyph is seen where it happens;
   - Qt's own button in both boxes reads two glyphs, the first differing
-    between the locales and the second the same (确定 and 確定), at the same
-    width: the locale took, and neither character went missing.
+    between the locales and the second the same (确定 and 確定): the locale
+    took, and neither character went missing (a box, or nothing, where one
+    should be would move the halves of the label).
 Pictures of every window go to $MORAVEL_SHOTS (faces-<locale>-<window>.png).
 
 Environment: MORAVEL_EXE, MORAVEL_WINE, WINEPREFIX (set by CTest).
