@@ -8,8 +8,8 @@
 # name a code-signing certificate: see the README), and runs the Windows tests
 # under Wine through CTest: the core and registry tests (in the real registry
 # of a scratch Wine prefix), the window tests on Qt's offscreen platform, the
-# command line, the installer, and on an X display (Xvfb) one scenario and the
-# look under dark system colours, with
+# command line, the installer, and on an X display (Xvfb) one scenario, the
+# look under dark system colours and every text under Chinese accounts, with
 # screenshots of every window in build-windows/wine-shots/.
 #
 # The build-time tools (rendering the pictures, listing the clock's
