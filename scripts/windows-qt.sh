@@ -96,7 +96,7 @@ fi
 work=$cache_root/work-$key
 rm -rf "$work" "$prefix"
 mkdir -p "$work"
-echo "windows-qt: building a static Qt $qt_version for Windows into $prefix (about an hour of CPU)" >&2
+echo "windows-qt: building a static Qt $qt_version for Windows into $prefix (about 35 minutes of CPU)" >&2
 (cd "$work" && apt-get source -qq --download-only "qt6-base=$qt_version" >&2 &&
   tar -xf qt6-base_*.orig.tar.* && rm -f ./*.orig.tar.* ./*.debian.tar.* ./*.dsc)
 src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qtbase*' | head -n1)

@@ -84,7 +84,12 @@ def settle(session):
 
 def windows_version(session, version=None):
     if version:
-        run(session, "winecfg", "-v", version)
+        # Wine's own programs of the last step may still be ending: winecfg
+        # then once exited 1 with nothing said (1 of 3 runs here).
+        settle(session)
+        if run(session, "winecfg", "-v", version, check=False).returncode != 0:
+            settle(session)
+            run(session, "winecfg", "-v", version)
         settle(session)
     return run(session, "winecfg", "-v").stdout.decode().strip()
 
