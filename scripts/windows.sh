@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Moravel for 64-bit Windows on this Debian machine and tests it under
 # Wine: installs what that needs (MinGW-w64, Wine), builds a static Qt for
-# Windows once (scripts/windows-qt.sh: about an hour the first time, cached
+# Windows once (scripts/windows-qt.sh: half an hour the first time, cached
 # afterwards), cross-builds build-windows/src/moravel.exe (one file, no DLL
 # beside it) and its per-user installer build-windows/moravel-<version>.msi
 # (signed, with the program, when MORAVEL_SIGN_PKCS12 and MORAVEL_SIGN_PASSWORD
