@@ -30,6 +30,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "display"))
 
 from harness import KEYPAD, Session, grab, wait_for, write_png  # noqa: E402
+from tour import visible_windows  # noqa: E402
 
 EXE = os.environ["MORAVEL_EXE"]
 TARGETS_EXE = os.environ["MORAVEL_TARGETS_EXE"]
@@ -80,18 +81,7 @@ def registry(session):
 
 def windows(session, size):
     """Mapped X windows of Wine's whose size is the client size given."""
-    found = []
-    listing = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=session.env,
-                             capture_output=True, text=True, timeout=10).stdout.split()
-    for window in listing:
-        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=session.env,
-                                  capture_output=True, text=True, timeout=10).stdout
-        fields = dict(line.split("=", 1) for line in geometry.split())
-        if "WIDTH" not in fields:
-            continue  # gone since the search
-        if (int(fields["WIDTH"]), int(fields["HEIGHT"])) == size:
-            found.append((int(fields["X"]), int(fields["Y"])))
-    return found
+    return [(x, y) for x, y, width, height in visible_windows(session) if (width, height) == size]
 
 
 def window(session, name, size, present=True, timeout=20):
