@@ -6,11 +6,11 @@
 #include "testsupport.h"
 
 #include "application.h"
-#include "convert.h"
 #include "decisionForm.h"
 #include "generator.h"
 #include "look.h"
 #include "mainForm.h"
+#include "timeofday.h"
 
 #include <QLabel>
 #include <QRawFont>

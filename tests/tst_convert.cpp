@@ -5,6 +5,7 @@
 
 #include "convert.h"
 #include "exception.h"
+#include "timeofday.h"
 
 #include <QTest>
 

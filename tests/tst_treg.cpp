@@ -9,6 +9,7 @@
 #include "Korlib.h"
 #include "convert.h"
 #include "exception.h"
+#include "timeofday.h"
 
 #include <QtTest>
 

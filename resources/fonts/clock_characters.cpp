@@ -1,7 +1,7 @@
 // Prints every character that the clock can show in any locale Qt knows, in
 // any of its forms: the clock is set in the clerical face, and the face is cut
 // down to the characters the program sets in it.
-#include "convert.h"
+#include "timeofday.h"
 
 #include <QLocale>
 #include <QSet>

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "convert.h"
 #include "exception.h"
+#include "timeofday.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

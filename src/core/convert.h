@@ -4,10 +4,7 @@
 // dialogs rely on. Failures throw EConvertError with a Chinese message that
 // quotes the offending text.
 
-#include <QLocale>
 #include <QString>
-#include <QStringList>
-#include <QTime>
 #include <cstdint>
 #include <string>
 
@@ -54,23 +51,3 @@ QString NonFiniteText(double value);
 // Those digits in plain decimal notation, without an exponent and without a
 // separator when no fraction follows: "0.00025", "42", "-3.7".
 QString PlainDecimalText(const SignificantDigits &number, const QString &decimalSeparator);
-
-// Time of day in the system locale's long time format, without a time-zone
-// name (and without the brackets or separator that only served the name).
-QString TimeToStr(const QTime &time);
-
-// As above with a given locale, for callers and tests that need one.
-QString TimeToStr(const QTime &time, const QLocale &locale);
-
-// The format both use: the locale's long time format without the zone.
-QString LongTimeFormat(const QLocale &locale);
-
-// Shorter forms of the locale's time of day for the clock, with seconds and
-// without the zone: the short format with seconds added where it has none
-// ("AP h:mm" gives "AP h:mm:ss"), and the hours, minutes and seconds alone
-// in 24-hour form with the locale's own mark between them ("H.mm.ss").
-QString ShortTimeFormatWithSeconds(const QLocale &locale);
-QString DigitalTimeFormat(const QLocale &locale);
-
-// The clock's formats from the longest to the shortest, each once.
-QStringList ClockFormats(const QLocale &locale);

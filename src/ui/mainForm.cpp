@@ -18,6 +18,7 @@
 #include "resultForm.h"
 #include "startup.h"
 #include "timeForm.h"
+#include "timeofday.h"
 #include "ui_mainForm.h"
 
 #include <QCloseEvent>
