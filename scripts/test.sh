@@ -9,6 +9,12 @@
 # unless MORAVEL_SANITIZE_TOO=1 asks for it as well.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+case "${1:-}" in
+  -h | --help)
+    echo "usage: scripts/test.sh [CTEST_OPTION...]   (e.g. -R tst_main_entry, -L core; none: every test, twice)"
+    exit 0
+    ;;
+esac
 "$here/scripts/setup.sh"
 
 status=0

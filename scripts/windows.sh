@@ -18,6 +18,13 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${MORAVEL_WINDOWS_BUILD_DIR:-"$here/build-windows"}
+if (($#)); then
+  usage="usage: scripts/windows.sh   (no arguments; afterwards 'xvfb-run -a ctest --test-dir build-windows -L core' runs a part again)"
+  case "$1" in
+    -h | --help) echo "$usage"; exit 0 ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+fi
 host_build=${MORAVEL_BUILD_DIR:-"$here/build"}
 
 source "$here/scripts/packages.sh"
