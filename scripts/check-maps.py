@@ -234,8 +234,9 @@ def test_map_names(files):
 
 def label_misses(build):
     try:
-        out = subprocess.run([os.environ.get("MORAVEL_CTEST", "ctest"), "--test-dir", build, "--show-only=json-v1"], check=True,
-                             capture_output=True, text=True).stdout
+        ctest = os.environ.get("MORAVEL_CTEST", "ctest")
+        out = subprocess.run([ctest, "--test-dir", build, "--show-only=json-v1"], check=True, capture_output=True,
+                             text=True).stdout
     except (OSError, subprocess.CalledProcessError) as error:
         return [("ctest", f"cannot list the tests of {build}: {error}")]
     data = json.loads(out)
@@ -255,13 +256,15 @@ def label_misses(build):
 
 
 def main(argv):
+    usage = "usage: scripts/check-maps.py [--build BUILD_DIR]   (with a build folder, its tests' labels too)"
     build = None
-    args = list(argv)
-    if args[:1] == ["--build"] and len(args) == 2:
-        build = args[1]
-    elif args:
-        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
-        print("usage: scripts/check-maps.py [--build BUILD_DIR]", file=sys.stderr)
+    if argv[:1] == ["--build"] and len(argv) == 2:
+        build = argv[1]
+    elif argv[:1] in (["-h"], ["--help"]):
+        print(usage)
+        return 0
+    elif argv:
+        print(usage, file=sys.stderr)
         return 2
     files = project_files()
     readme = open(os.path.join(ROOT, "README.md"), encoding="utf-8").read()
