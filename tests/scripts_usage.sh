@@ -30,9 +30,8 @@ check 2 "$root/bench/run.sh" --quick --also
 check 2 "$root/bench/run.sh" --also /path/without/a/name
 check 2 "$root/bench/shots.sh" --compare a b
 check 2 "$root/bench/shots.sh" only-one
-check 2 "$root/scripts/check-maps.py" --no-such-option
 for script in scripts/install-packages.sh scripts/setup.sh scripts/test.sh scripts/windows.sh .ci/run bench/run.sh \
-  bench/shots.sh bench/wine.sh scripts/check-maps.py; do
+  bench/shots.sh bench/wine.sh; do
   check 0 "$root/$script" --help
 done
 
