@@ -76,8 +76,12 @@ public:
     static void initMain()
     {
         TestRun::isolate(TestRun::Platform::System);
-        // The compositor's socket, as a full path, outlives the run's own runtime folder.
-        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ? "wayland" : "offscreen");
+        // Only the compositor that under_weston.py started, never a person's
+        // own session; its socket, as a full path, outlives the run's own
+        // runtime folder.
+        const bool ownCompositor = qEnvironmentVariableIsSet("MORAVEL_WESTON_RUNTIME")
+                                   && QDir::isAbsolutePath(qEnvironmentVariable("WAYLAND_DISPLAY"));
+        qputenv("QT_QPA_PLATFORM", ownCompositor ? "wayland" : "offscreen");
         // The headless compositor has no seat, and Qt's Wayland text input
         // takes one for granted (a key release crashes it); the boxes turn the
         // input method off anyway.
