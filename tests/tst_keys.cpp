@@ -1,5 +1,6 @@
 // The key codes the windows' key-down handlers see: only Return and keypad
-// Enter confirm, whatever other key Qt reports.
+// Enter confirm, whatever other key Qt reports. And which keys are the input
+// methods' full/half-width key.
 
 #include "testrun.h"
 
@@ -16,6 +17,8 @@ private slots:
     void virtualKeys();
     void keypadNavigation_data();
     void keypadNavigation();
+    void widthToggle_data();
+    void widthToggle();
 };
 
 void TestKeys::virtualKeys_data()
@@ -67,6 +70,30 @@ void TestKeys::keypadNavigation()
     QFETCH(bool, keypad);
     QFETCH(bool, navigation);
     QCOMPARE(Keys::IsKeypadNavigation(qtKey, keypad ? Qt::KeypadModifier : Qt::NoModifier), navigation);
+}
+
+void TestKeys::widthToggle_data()
+{
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("toggle");
+
+    // clang-format off
+    QTest::newRow("Shift+Space")            << int(Qt::Key_Space) << int(Qt::ShiftModifier)                       << true;
+    QTest::newRow("Shift+keypad Space")     << int(Qt::Key_Space) << int(Qt::ShiftModifier | Qt::KeypadModifier)  << true;
+    QTest::newRow("Space")                  << int(Qt::Key_Space) << int(Qt::NoModifier)                          << false;
+    QTest::newRow("Ctrl+Space")             << int(Qt::Key_Space) << int(Qt::ControlModifier)                     << false;
+    QTest::newRow("Ctrl+Shift+Space")       << int(Qt::Key_Space) << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+    QTest::newRow("Shift+digit")            << int(Qt::Key_3)     << int(Qt::ShiftModifier)                       << false;
+    // clang-format on
+}
+
+void TestKeys::widthToggle()
+{
+    QFETCH(int, qtKey);
+    QFETCH(int, modifiers);
+    QFETCH(bool, toggle);
+    QCOMPARE(Keys::IsWidthToggle(qtKey, Qt::KeyboardModifiers(modifiers)), toggle);
 }
 
 QTEST_APPLESS_MAIN(TestKeys)

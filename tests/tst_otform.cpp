@@ -1,6 +1,6 @@
 // The options dialog on its own: what Confirm stores, the fresh chooser it
-// shows, the close box, a refused write, a failed drill start, and the
-// loaded options it shows.
+// shows, the close box, a refused write, a failed drill start, the loaded
+// options it shows, and the input methods' width key in its number boxes.
 
 #include "windowchecks.h"
 
@@ -42,6 +42,8 @@ private slots:
     void refusedWriteKeepsDialogOpen();
     void failedDrillStartStillEndsTheShowing();
     void loadedOptionsAreShown();
+    void widthKeyTypesNothing_data();
+    void widthKeyTypesNothing();
 
 private:
     QStringList confirmOptions(const std::function<void()> &edit, const std::function<void(TfrmDecision *)> &inChooser);
@@ -266,6 +268,58 @@ void TestOtForm::loadedOptionsAreShown()
     child<QRadioButton>(frmOtSet, "rbAllNumWithDot")->click();
     QVERIFY(child<QRadioButton>(frmOtSet, "rbWordSpeed")->isChecked());
     QVERIFY(!child<QRadioButton>(frmOtSet, "rbPartNumWithDot5")->isChecked());
+}
+
+void TestOtForm::widthKeyTypesNothing_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>(
+        "keys"); // keypad digits; ' ' Space, 'S' Shift+Space, 'K' Shift+keypad Space, 'B' Shift+Backspace
+    QTest::addColumn<QString>("typed");
+
+    // clang-format off
+    QTest::newRow("Shift+Space between digits")     << "edtTimeTest"  << "30S50" << "3050";
+    QTest::newRow("Shift+Space first")              << "edtTimeDelay" << "S200"  << "200";
+    QTest::newRow("Shift+Space of a keypad")        << "edtTimeDelay" << "1K5"   << "15";
+    QTest::newRow("Space still types a blank")      << "edtTimeTest"  << "30 50" << "30 50";
+    QTest::newRow("another shifted key still acts")  << "edtTimeTest" << "30B5"  << "35";
+    // clang-format on
+}
+
+// Typed through the window as a person types; Confirm stores what the box holds.
+void TestOtForm::widthKeyTypesNothing()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, keys);
+    QFETCH(QString, typed);
+
+    store("tmTest", "111");
+    store("tmDelay", "222");
+    QString shown;
+    const QStringList messages = confirmOptions(
+        [&] {
+            auto *edit = child<QLineEdit>(frmOtSet, box);
+            edit->clear();
+            edit->setFocus();
+            for (QChar key : keys) {
+                if (key == 'S')
+                    typeKey(frmOtSet, Qt::Key_Space, Qt::ShiftModifier);
+                else if (key == 'K')
+                    typeKey(frmOtSet, Qt::Key_Space, Qt::ShiftModifier | Qt::KeypadModifier);
+                else if (key == 'B')
+                    typeKey(frmOtSet, Qt::Key_Backspace, Qt::ShiftModifier);
+                else if (key == ' ')
+                    typeKey(frmOtSet, Qt::Key_Space);
+                else
+                    typeKey(frmOtSet, Qt::Key(Qt::Key_0 + key.digitValue()), Qt::KeypadModifier);
+            }
+            shown = edit->text();
+        },
+        [](TfrmDecision *chooser) { chooser->close(); });
+
+    QCOMPARE(messages, QStringList());
+    QCOMPARE(shown, typed);
+    QCOMPARE(::stored(box == "edtTimeTest" ? "tmTest" : "tmDelay"), typed);
 }
 
 QTEST_MAIN(TestOtForm)

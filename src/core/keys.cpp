@@ -30,3 +30,9 @@ bool Keys::IsKeypadNavigation(int qtKey, Qt::KeyboardModifiers modifiers)
         return false;
     }
 }
+
+bool Keys::IsWidthToggle(int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    // A keypad that has a space key flags it; it toggles all the same.
+    return qtKey == Qt::Key_Space && (modifiers & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+}

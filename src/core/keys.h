@@ -22,4 +22,8 @@ std::uint16_t VirtualKey(int qtKey);
 // of its digits and decimal key while NumLock is off.
 bool IsKeypadNavigation(int qtKey, Qt::KeyboardModifiers modifiers);
 
+// Whether a key is Shift+Space, the full/half-width key of Chinese input
+// methods, which their users press by habit where no input method listens.
+bool IsWidthToggle(int qtKey, Qt::KeyboardModifiers modifiers);
+
 } // namespace Keys

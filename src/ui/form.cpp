@@ -1,6 +1,7 @@
 #include "form.h"
 
 #include "application.h"
+#include "keys.h"
 #include "shell.h"
 
 #include <QComboBox>
@@ -116,6 +117,30 @@ protected:
 };
 
 } // namespace
+
+namespace {
+
+class WidthToggleRefusal : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        return Keys::IsWidthToggle(key->key(), key->modifiers());
+    }
+};
+
+} // namespace
+
+void IgnoreWidthToggle(QWidget *box)
+{
+    box->installEventFilter(new WidthToggleRefusal(box));
+}
 
 void TurnInputMethodOff(QWidget *box)
 {

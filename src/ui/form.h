@@ -34,6 +34,11 @@ protected:
 // preedit or a list of candidates.
 void TurnInputMethodOff(QWidget *box);
 
+// Shift+Space types nothing in the box. With the input method off, the
+// full/half-width key that Chinese input-method users press by habit would
+// type a blank into a number; every other key reaches the box as before.
+void IgnoreWidthToggle(QWidget *box);
+
 // The handlers of a window's two contact links and of the panel that holds
 // them; each runs inside the application's guard.
 struct ContactLinkHandlers

@@ -5,8 +5,10 @@
 // beside the box, once until it is armed again; it neither takes nor
 // changes the key.
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 
 class QLabel;
@@ -29,14 +31,25 @@ public:
     // The hint as shown, or null while it is not.
     QLabel *shown() const;
 
+    // Where a hint of that size goes, in screen coordinates: just under the
+    // box, or just over it; on the area, and if it can be, without leaving
+    // the area's top or bottom. Of those, the one that covers the least of
+    // the texts (a label, the error flag even while it is down), then the
+    // least of the other controls, under the box first when both are equal.
+    static QRect Place(const QRect &box, const QSize &size, const QRect &area, const QList<QRect> &texts,
+                       const QList<QRect> &controls);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showAt(QWidget *box);
+    void place();
     void withdraw();
 
     bool m_armed = true;
     QPointer<QLabel> m_tip;
-    QTimer m_shownFor; // how long a shown hint stays
+    QPointer<QWidget> m_box;    // the box the shown hint belongs to
+    QPointer<QWidget> m_window; // its window, followed while the hint shows
+    QTimer m_shownFor;          // how long a shown hint stays
 };

@@ -1,8 +1,8 @@
 #include "otForm.h"
 
 #include "Korlib.h"
-#include "convert.h"
 #include "application.h"
+#include "convert.h"
 #include "decisionForm.h"
 #include "look.h"
 #include "mainForm.h"
@@ -44,12 +44,14 @@ void TfrmOtSet::placeWindow()
 
 // The two lengths are typed on the keypad, as the drill is: they keep the
 // desktop's input method out (a full-width "３０" would break every later
-// drill start), and say when NumLock is off.
+// drill start), and with it the blank its width key would type, and say when
+// NumLock is off.
 void TfrmOtSet::watchNumberBoxes()
 {
     auto *numLockHint = new NumLockHint(this);
     for (QLineEdit *box : {ui->edtTimeTest, ui->edtTimeDelay}) {
         TurnInputMethodOff(box);
+        IgnoreWidthToggle(box);
         numLockHint->watch(box);
     }
 }
