@@ -65,6 +65,21 @@ def scenario_result_window_describes_itself(session):
     assert lines == [speed, "正确率: 100%", "时间: 3秒", "击键速度太慢了,赶快练吧!"], lines
 
 
+def scenario_units_are_tied_to_their_boxes(session):
+    moravel = start_test(session)
+    moravel.click(moravel.find("push button", "选项"))
+    options = moravel.wait("the options dialog", "dialog", "选项设置")
+    atspi = session.atspi
+    for box_name, labels in (("测试时间", ["测试时间", "秒"]), ("显示出错信息的延迟时间", ["显示出错信息的延迟时间", "毫秒"])):
+        box = moravel.find("text", box_name, root=options)
+        assert box is not None, box_name
+        told = sorted(relation.getTarget(i).name for relation in box.getRelationSet()
+                      if relation.getRelationType() == atspi.RELATION_LABELLED_BY
+                      for i in range(relation.getNTargets()))
+        # Qt names the group box too.
+        assert set(labels) <= set(told), (box_name, told)
+
+
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}
 
 if __name__ == "__main__":

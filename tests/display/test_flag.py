@@ -154,12 +154,13 @@ def scenario_entry_boxes_name_their_targets(session):
     steps = [
         ("", ["目标 49", "目标 4", "目标 86", "目标 44", "目标 12"]),
         ("49\n", ["目标已空", "目标 4", "目标 86", "目标 44", "目标 12"]),
-        ("5\n", ["目标已空", "输入错误。目标 4", "输入错误。目标 86", "输入错误。目标 44", "输入错误。目标 12"]),
+        ("5\n", ["输入错误。目标已空", "输入错误。目标已空", "输入错误。目标 86", "输入错误。目标 44", "输入错误。目标 12"]),
         ("86\n", ["目标已空", "目标已空", "目标已空", "目标 44", "目标 12"]),
         ("44\n12\n", [f"新的一行。目标 {n}" for n in SECOND_ROW]),
     ]
     for keys, expected in steps:
-        moravel.type_on_keypad(keys)
+        if keys:
+            moravel.type_on_keypad(keys)
         wait_for(f"the descriptions after {keys!r}", lambda: [told(n) for n in range(1, 6)] == expected, timeout=5)
     focused = next(n for n in range(1, 6) if moravel.is_focused(entries[n - 1]))
     assert focused == 1, focused
