@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 
 namespace {
@@ -77,6 +78,53 @@ protected:
     }
 };
 
+class FocusShown : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow())
+                widget->setAttribute(Qt::WA_KeyboardFocusChange);
+        }
+        return false;
+    }
+};
+
+// A ring over the box's edges, drawn after the box while it has the focus.
+class FocusRing : public QObject
+{
+public:
+    explicit FocusRing(QWidget *box) : QObject(box), m_box(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            m_box->update();
+        if (event->type() != QEvent::Paint || !m_box->hasFocus())
+            return false;
+        // The box paints itself first, then the ring goes over it.
+        static_cast<QObject *>(m_box)->event(event);
+        QPainter painter(m_box);
+        QPen pen(m_box->palette().color(QPalette::Active, QPalette::Highlight), RingWidth);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const qreal half = RingWidth / 2.0;
+        painter.drawRect(QRectF(m_box->rect()).adjusted(half, half, -half, -half));
+        return true;
+    }
+
+private:
+    static constexpr int RingWidth = 2;
+    QWidget *m_box;
+};
+
 void install()
 {
     static const bool installed = [] {
@@ -145,6 +193,20 @@ void Say(QWidget *window, const QString &text)
     announcer->hide();
     announcer->setAccessibleName(text);
     announcer->show();
+}
+
+void ShowFocusFromTheStart()
+{
+    static QPointer<FocusShown> shown;
+    if (!shown) {
+        shown = new FocusShown(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(shown);
+    }
+}
+
+void RingWhenFocused(QWidget *box)
+{
+    new FocusRing(box);
 }
 
 void LetKeypadThrough()

@@ -43,4 +43,12 @@ void Say(QWidget *window, const QString &text);
 // start): the keys pass here before they reach the bridge.
 void LetKeypadThrough();
 
+// Every window draws the focus from its first showing (Qt's styles draw it
+// only once a key has moved it), so a keyboard user sees where keys go.
+void ShowFocusFromTheStart();
+
+// Draws a ring inside the frameless box while it has the focus, in the
+// palette's highlight; unfocused, the box is drawn as before.
+void RingWhenFocused(QWidget *box);
+
 } // namespace Accessibility

@@ -257,6 +257,12 @@ void TfrmMain::describeForAssistiveTechnology()
     ui->stFlagError->hide();
     for (const BoxPair &pair : m_pairs)
         describeEntry(pair);
+    // The boxes have no frame that could show the focus.
+    Accessibility::ShowFocusFromTheStart();
+    for (const BoxPair &pair : m_pairs) {
+        Accessibility::RingWhenFocused(pair.target);
+        Accessibility::RingWhenFocused(pair.entry);
+    }
 }
 
 // What a screen reader says after an entry box's name when the box gets the
