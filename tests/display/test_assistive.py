@@ -9,6 +9,7 @@ of a wrong entry, and the options' units tied to their boxes.
 """
 
 from harness import main, main_window, wait_for
+from test_keyboard import NUM_LOCK_HINT, switch_num_lock_off
 from test_moravel import FIRST_ROW, choose, start, start_test, wait_chooser_closed
 
 
@@ -78,6 +79,14 @@ def scenario_units_are_tied_to_their_boxes(session):
                       for i in range(relation.getNTargets()))
         # Qt names the group box too.
         assert set(labels) <= set(told), (box_name, told)
+
+
+def scenario_numlock_hint_is_a_notification(session):
+    moravel = start_test(session)
+    switch_num_lock_off(session)
+    moravel.type_on_keypad("1")  # End, with NumLock off
+    moravel.wait("the hint spoken", "notification", pattern=NUM_LOCK_HINT, timeout=3)
+    moravel.wait("the hint on screen", "alert", pattern=NUM_LOCK_HINT, timeout=3)
 
 
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}
