@@ -11,6 +11,7 @@ linux_packages=(
   xvfb xauth xdotool x11-xserver-utils x11-xkb-utils locales
   openbox qt6-gtk-platformtheme
   python3 python3-pyatspi python3-xlib python3-pil at-spi2-core dbus-x11
+  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   appstream desktop-file-utils dpkg-dev file lintian
   ibus ibus-libpinyin libglib2.0-bin
   clang-14 libclang-rt-14-dev valgrind

@@ -1,12 +1,17 @@
 #include "accessibility.h"
 
-#include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPointer>
 
 namespace {
 
-constexpr const char *AlertProperty = "moravelAlert";
+constexpr const char *RoleProperty = "moravelAccessibleRole";
+constexpr const char *AnnouncerName = "moravelAnnouncer";
 
 class AccessibleAlert : public QAccessibleWidget
 {
@@ -21,12 +26,121 @@ public:
     }
 };
 
-QAccessibleInterface *alertFactory(const QString &, QObject *object)
+QAccessibleInterface *roleFactory(const QString &, QObject *object)
 {
-    auto *label = qobject_cast<QLabel *>(object);
-    if (label && label->property(AlertProperty).toBool())
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget)
+        return nullptr;
+    const QVariant role = widget->property(RoleProperty);
+    if (!role.isValid())
+        return nullptr;
+    const auto kind = static_cast<QAccessible::Role>(role.toInt());
+    if (auto *label = qobject_cast<QLabel *>(widget); label && kind == QAccessible::AlertMessage)
         return new AccessibleAlert(label);
-    return nullptr;
+    return new QAccessibleWidget(widget, kind);
+}
+
+// With NumLock on, X11 sets the second modifier of the key's state.
+constexpr quint32 X11NumLockMask = 0x10;
+
+bool typedWithNumLockOn(const QKeyEvent *event)
+{
+    if (!event->modifiers().testFlag(Qt::KeypadModifier))
+        return false;
+    const int key = event->key();
+    // A digit or the decimal key from the keypad means NumLock is on; Enter
+    // and the operators are the same either way.
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Period || key == Qt::Key_Comma)
+        return true;
+    return (event->nativeModifiers() & X11NumLockMask) != 0;
+}
+
+// Sends the keypad's keys on as the program's own (not spontaneous) events,
+// which Qt's accessibility bridge does not offer to the screen reader.
+class KeypadPass : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !event->spontaneous())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!typedWithNumLockOn(key))
+            return false;
+        QKeyEvent own(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                      key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count(), key->device());
+        QCoreApplication::sendEvent(watched, &own);
+        event->setAccepted(own.isAccepted());
+        return true;
+    }
+};
+
+class FocusShown : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow())
+                widget->setAttribute(Qt::WA_KeyboardFocusChange);
+        }
+        return false;
+    }
+};
+
+// A ring over the box's edges, drawn after the box while it has the focus.
+class FocusRing : public QObject
+{
+public:
+    explicit FocusRing(QWidget *box) : QObject(box), m_box(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            m_box->update();
+        if (event->type() != QEvent::Paint || !m_box->hasFocus())
+            return false;
+        // The box paints itself first, then the ring goes over it.
+        static_cast<QObject *>(m_box)->event(event);
+        QPainter painter(m_box);
+        QPen pen(m_box->palette().color(QPalette::Active, QPalette::Highlight), RingWidth);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const qreal half = RingWidth / 2.0;
+        painter.drawRect(QRectF(m_box->rect()).adjusted(half, half, -half, -half));
+        return true;
+    }
+
+private:
+    static constexpr int RingWidth = 2;
+    QWidget *m_box;
+};
+
+void install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(roleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void setRoleProperty(QWidget *widget, QAccessible::Role role)
+{
+    install();
+    widget->setProperty(RoleProperty, static_cast<int>(role));
+    // Building the widget may already have made it an interface of its
+    // class; drop that, so the next query makes the one of its role.
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget)));
 }
 
 } // namespace
@@ -35,21 +149,75 @@ namespace Accessibility {
 
 void MakeAlert(QLabel *label)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(alertFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
-    label->setProperty(AlertProperty, true);
-    // Building the label may already have made it the interface of a plain
-    // label; drop that, so the next query makes the alert.
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(label)));
+    setRoleProperty(label, QAccessible::AlertMessage);
+}
+
+void SetRole(QWidget *widget, QAccessible::Role role)
+{
+    setRoleProperty(widget, role);
 }
 
 void Announce(QLabel *alert)
 {
     QAccessibleEvent event(alert, QAccessible::Alert);
     QAccessible::updateAccessibility(&event);
+    Say(alert->window(), alert->text());
+}
+
+void DescribeQuietly(QWidget *widget, const QString &description)
+{
+    if (widget->accessibleDescription() == description)
+        return;
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
+    widget->setAccessibleDescription(description);
+    QAccessible::installUpdateHandler(previous);
+}
+
+void Say(QWidget *window, const QString &text)
+{
+    if (!QAccessible::isActive())
+        return;
+    // Screen readers speak a notification when it appears, and only then: a
+    // widget that draws nothing, in the window, appears anew for each text
+    // and stays, so that what it says never depends on how long anything is
+    // shown.
+    auto *announcer = window->findChild<QWidget *>(QLatin1String(AnnouncerName), Qt::FindDirectChildrenOnly);
+    if (!announcer) {
+        announcer = new QWidget(window);
+        announcer->setObjectName(QLatin1String(AnnouncerName));
+        announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
+        announcer->setFocusPolicy(Qt::NoFocus);
+        announcer->setGeometry(0, 0, 0, 0);
+        setRoleProperty(announcer, QAccessible::Notification);
+    }
+    announcer->hide();
+    announcer->setAccessibleName(text);
+    announcer->show();
+}
+
+void ShowFocusFromTheStart()
+{
+    static QPointer<FocusShown> shown;
+    if (!shown) {
+        shown = new FocusShown(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(shown);
+    }
+}
+
+void RingWhenFocused(QWidget *box)
+{
+    new FocusRing(box);
+}
+
+void LetKeypadThrough()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    static QPointer<KeypadPass> pass;
+    if (!pass)
+        pass = new KeypadPass(QCoreApplication::instance());
+    // The filter installed last sees the events first.
+    QCoreApplication::instance()->installEventFilter(pass);
 }
 
 } // namespace Accessibility

@@ -20,6 +20,8 @@ TfrmDecision::TfrmDecision(QWidget *parent) : TForm(parent), ui(std::make_unique
     placeWindow();
     showContactLinks();
     connectHandlers();
+    // A screen reader speaks the prompt with the window's title.
+    setAccessibleDescription(ui->StaticText1->text());
 }
 
 TfrmDecision::~TfrmDecision() = default;

@@ -243,16 +243,46 @@ void TfrmMain::watchEntryBoxes()
     }
 }
 
-// A screen reader speaks the error flag when it shows, and says which target
-// an entry box belongs to.
+// A screen reader takes the window for a window (a plain widget would be a
+// filler, and its panels frames, which a reader takes for inactive windows
+// and then follows no focus in it), speaks the error flag when it shows, and
+// says what to type in an entry box when it gets the focus.
 void TfrmMain::describeForAssistiveTechnology()
 {
+    Accessibility::SetRole(this, QAccessible::Window);
+    for (QWidget *panel : {ui->Panel1, ui->Panel2, ui->Panel3})
+        Accessibility::SetRole(panel, QAccessible::Pane);
     Accessibility::MakeAlert(ui->stFlagError);
     // The first activation hides the flag; down already when the window maps,
     // it is neither seen nor announced at start.
     ui->stFlagError->hide();
     for (const BoxPair &pair : m_pairs)
-        pair.entry->setAccessibleDescription(QStringLiteral("对应%1").arg(pair.target->accessibleName()));
+        describeEntry(pair);
+    // The boxes have no frame that could show the focus.
+    Accessibility::ShowFocusFromTheStart();
+    for (const BoxPair &pair : m_pairs) {
+        Accessibility::RingWhenFocused(pair.target);
+        Accessibility::RingWhenFocused(pair.entry);
+    }
+}
+
+// What a screen reader says after an entry box's name when the box gets the
+// focus, and on request ("where am I"): what came of the last check, the
+// target's number and the figures shown.
+void TfrmMain::describeEntry(const BoxPair &pair)
+{
+    pair.entry->setAccessibleDescription(entryDescription(pair));
+}
+
+QString TfrmMain::entryDescription(const BoxPair &pair) const
+{
+    const QString number = pair.target->text();
+    QString description = m_lastCheckNews;
+    description += number.isEmpty() ? QStringLiteral("目标已空") : QStringLiteral("目标 %1").arg(number);
+    for (const QLabel *figure : {ui->stTime, ui->stSpeed, ui->stCorrRate, ui->stWordNum})
+        if (!figure->text().isEmpty())
+            description += QStringLiteral("，") + figure->text();
+    return description;
 }
 
 // Digits typed on the keypad arrive as digits, whatever input method the
@@ -267,6 +297,12 @@ void TfrmMain::typeWithoutInputMethod()
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn) {
+        for (const BoxPair &pair : m_pairs)
+            if (watched == pair.entry)
+                describeEntry(pair);
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
@@ -301,6 +337,7 @@ void TfrmMain::showEvent(QShowEvent *event)
         if (m_activated || Application::Terminated())
             return;
         m_activated = true;
+        Accessibility::LetKeypadThrough();
         activateWindow();
         Application::Guard([this] { FormActivate(); });
     });
@@ -401,11 +438,17 @@ void TfrmMain::StartExercise()
 void TfrmMain::beginDrill()
 {
     m_numLockHint->arm();
+    Accessibility::LetKeypadThrough();
     enableTimer1();
     ClearBoxes();
     NewRow();
-    m_pairs.front().entry->setFocus();
     UpdateStatus(speedKind);
+    m_lastCheckNews.clear();
+    // The figures are current when the first box tells them.
+    const BoxPair &first = m_pairs.front();
+    if (first.entry->hasFocus())
+        describeEntry(first);
+    first.entry->setFocus();
 }
 
 bool TfrmMain::IsTimeUp()
@@ -540,10 +583,18 @@ void TfrmMain::finishCheck(QLineEdit *target, QLineEdit *entry, int box, bool fl
         ui->stFlagError->hide();
     entry->setText(QString());
     target->setText(QString());
-    m_pairs.at(box % m_pairs.size()).entry->setFocus(); // after pair 5 the first again
     if (box == 5)
         NewRow();
     UpdateStatus(speedKind);
+    // The next box tells a screen reader, before its target, what came of
+    // this check: the flag may be down before the reader has said it.
+    m_lastCheckNews = flagged ? QStringLiteral("输入错误。") : QString();
+    if (box == 5)
+        m_lastCheckNews += QStringLiteral("新的一行。");
+    const BoxPair &next = m_pairs.at(box % m_pairs.size()); // after pair 5 the first again
+    if (next.entry->hasFocus())
+        describeEntry(next);
+    next.entry->setFocus();
 }
 
 // ---- Live statistics --------------------------------------------------------
@@ -575,6 +626,11 @@ void TfrmMain::UpdateStatus(int speedKind)
 
     corrRate = CorrectRate(wordCount, errCount);
     setStatusText(ui->stCorrRate, QStringLiteral("正确率:") + QString::number(corrRate) + QStringLiteral("%"));
+
+    // The boxes tell the figures as they are now when a screen reader asks,
+    // without it speaking them every second.
+    for (const BoxPair &pair : m_pairs)
+        Accessibility::DescribeQuietly(pair.entry, entryDescription(pair));
 }
 
 // ---- Settings ---------------------------------------------------------------

@@ -113,6 +113,8 @@ private:
     void watchEntryBoxes();
     void typeWithoutInputMethod();
     void describeForAssistiveTechnology();
+    void describeEntry(const BoxPair &pair);
+    QString entryDescription(const BoxPair &pair) const;
     void enableTimer1();
     void beginDrill();
     void checkPair(int box, std::uint16_t key);
@@ -123,8 +125,8 @@ private:
 
     std::unique_ptr<Ui::TfrmMain> ui;
     NumLockHint *m_numLockHint = nullptr; // says so once a drill when NumLock is off
-    std::array<BoxPair, 5> m_pairs{}; // left to right: pair N is m_pairs[N - 1]
-    bool m_activated = false;         // the first activation after start-up has run
+    std::array<BoxPair, 5> m_pairs{};     // left to right: pair N is m_pairs[N - 1]
+    bool m_activated = false;             // the first activation after start-up has run
     // The desktop's locale (the default one, which tests may set), read
     // once: the separator the targets show (and the keypad's decimal key
     // types), and the clock's format.
@@ -132,6 +134,7 @@ private:
     QString m_decimalSeparator;
     ClockForm m_clockForm;
     qint64 m_clockSecond = -1; // the second the clock shows
+    QString m_lastCheckNews;   // what entry boxes tell a screen reader first: a flag, a new row
 
     // A wrong entry checked while the error flag's wait runs, waiting for its end.
     struct WaitingCheck

@@ -20,6 +20,7 @@ TfrmOtSet::TfrmOtSet(QWidget *parent) : TForm(parent), ui(std::make_unique<Ui::T
     setLook();
     placeWindow();
     watchNumberBoxes();
+    tieLabelsToBoxes();
     connectHandlers();
 }
 
@@ -54,6 +55,15 @@ void TfrmOtSet::watchNumberBoxes()
         IgnoreWidthToggle(box);
         numLockHint->watch(box);
     }
+}
+
+// Assistive technology reads each length's name and unit with its box.
+void TfrmOtSet::tieLabelsToBoxes()
+{
+    ui->StaticText1->setBuddy(ui->edtTimeTest);
+    ui->StaticText3->setBuddy(ui->edtTimeTest);
+    ui->StaticText2->setBuddy(ui->edtTimeDelay);
+    ui->StaticText4->setBuddy(ui->edtTimeDelay);
 }
 
 void TfrmOtSet::connectHandlers()

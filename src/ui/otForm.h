@@ -36,6 +36,7 @@ private:
     void setLook();
     void placeWindow();
     void watchNumberBoxes();
+    void tieLabelsToBoxes();
     void connectHandlers();
 
     std::unique_ptr<Ui::TfrmOtSet> ui;

@@ -52,4 +52,11 @@ void TfrmResult::ShowResult(int speedKind)
     setLine(ui->stTime, QStringLiteral("时间: %1秒").arg(frmMain->timeLimit));
     if (const auto rating = RatingText(speedKind, frmMain->speed, frmMain->corrRate))
         setLine(ui->stOption, *rating);
+    // Nothing here takes the focus: a screen reader speaks the window's
+    // description with its title when it opens.
+    QStringList lines;
+    for (const QLabel *line : {ui->stSpeed, ui->stCorrRate, ui->stTime, ui->stOption})
+        if (!line->text().isEmpty())
+            lines.append(line->text());
+    setAccessibleDescription(lines.join(QStringLiteral("，")));
 }

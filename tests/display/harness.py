@@ -559,7 +559,7 @@ def choose(moravel, choice):
 
 
 def main_window(moravel):
-    return moravel.wait("the main window", "filler", "Moravel")
+    return moravel.wait("the main window", "frame", "Moravel")
 
 
 def stop(moravel):

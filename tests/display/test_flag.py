@@ -11,7 +11,7 @@ belongs to.
 import time
 
 from harness import main, wait_for
-from test_moravel import FIRST_ROW, start_test
+from test_moravel import FIRST_ROW, SECOND_ROW, start_test
 
 
 class ShowingEvents:
@@ -140,11 +140,33 @@ def scenario_right_entries_while_the_flag_is_up_end_at_once(session):
 
 
 def scenario_entry_boxes_name_their_targets(session):
-    moravel = start_test(session)
+    moravel = start_test(session, tmDelay="100")
+    entries = [moravel.box(f"输入 {n}") for n in range(1, 6)]
     for n in range(1, 6):
-        entry = moravel.box(f"输入 {n}")
-        assert entry.get_description() == f"对应目标 {n}", (n, entry.get_description())
         assert moravel.box(f"目标 {n}") is not None
+
+    def told(n):
+        """The start of entry box n's description, up to the figures."""
+        return entries[n - 1].get_description().split("，剩余时间:")[0]
+
+    # The keys typed, then what each box says of its target; every
+    # description goes on with the figures shown.
+    steps = [
+        ("", ["目标 49", "目标 4", "目标 86", "目标 44", "目标 12"]),
+        ("49\n", ["目标已空", "目标 4", "目标 86", "目标 44", "目标 12"]),
+        ("5\n", ["输入错误。目标已空", "输入错误。目标已空", "输入错误。目标 86", "输入错误。目标 44", "输入错误。目标 12"]),
+        ("86\n", ["目标已空", "目标已空", "目标已空", "目标 44", "目标 12"]),
+        ("44\n12\n", [f"新的一行。目标 {n}" for n in SECOND_ROW]),
+    ]
+    for keys, expected in steps:
+        if keys:
+            moravel.type_on_keypad(keys)
+        wait_for(f"the descriptions after {keys!r}", lambda: [told(n) for n in range(1, 6)] == expected, timeout=5)
+    focused = next(n for n in range(1, 6) if moravel.is_focused(entries[n - 1]))
+    assert focused == 1, focused
+    figures = entries[0].get_description().split("，")[1:]
+    assert [f.split(":")[0] for f in figures] == ["剩余时间", "击键速度", "正确率", "击键数"], figures
+    assert figures[2:] == ["正确率:80%", "击键数:9"], figures
 
 
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}
