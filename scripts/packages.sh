@@ -15,6 +15,7 @@ linux_packages=(
   ibus ibus-libpinyin libglib2.0-bin
   clang-14 libclang-rt-14-dev valgrind
   e2fsprogs bindfs fuse
+  strace python3-fuse
 )
 
 # Building Qt for Windows from Debian's Qt source (scripts/windows-qt.sh).
