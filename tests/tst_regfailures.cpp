@@ -1,8 +1,9 @@
 // The settings file when things go wrong around it: a full disk or a
-// file-size limit, writers killed at any moment, a lock holder that died or
-// hangs, the new files of killed writers (and a person's files named alike),
-// things that are no options file where it should be, and an environment
-// without HOME.
+// file-size limit (or a refusal that names no reason), writers killed at any
+// moment or stalled before their lock, a lock holder that died or hangs, the
+// new files of killed writers (also as mounts show their owner; and a
+// person's files named alike), things that are no options file where it
+// should be, the folders made for it, and an environment without HOME.
 
 #include "coresupport.h"
 

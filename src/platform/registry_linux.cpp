@@ -61,6 +61,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -613,8 +614,10 @@ private:
 };
 
 // With `fresh`, the file is parsed whatever was kept: a writer must never
-// change what the stamps cannot tell from the file on the disk.
-Look lookAt(const QString &path, const QString &section, bool fresh)
+// change what the stamps cannot tell from the file on the disk. Without
+// `stampsFirst`, the kept parse is compared only once the file is open (the
+// caller has just seen that it changed).
+Look lookAt(const QString &path, const QString &section, bool fresh, bool stampsFirst = true)
 {
     Look look;
     const QByteArray name = QFile::encodeName(path);
@@ -624,7 +627,7 @@ Look lookAt(const QString &path, const QString &section, bool fresh)
     FileStatus status{};
     // A kept parse is checked by the stamps alone, without opening the file:
     // on a network home every open and every look costs a round trip.
-    if (!fresh && keptIsOf(path) && ::stat(name.constData(), &status) == 0 && S_ISREG(status.st_mode)) {
+    if (!fresh && stampsFirst && keptIsOf(path) && ::stat(name.constData(), &status) == 0 && S_ISREG(status.st_mode)) {
         if (std::shared_ptr<const Document> doc = keptFor(path, section, Identity::of(status))) {
             look.take(status);
             look.doc = std::move(doc);
@@ -722,14 +725,16 @@ struct Settled
 // missing or empty) and it changed within the last QuietMs (GuardQuietMs with
 // `blank`), counted from the latest moment its rounded stamp allows. Throws
 // the parse error of a file that stays unparsable. With `fresh`, nothing
-// comes from a kept parse.
-Settled readSettled(const QString &path, const QString &section, const QString &blank, bool fresh)
+// comes from a kept parse; `stampsFirst` as lookAt takes it, for the first look.
+Settled readSettled(const QString &path, const QString &section, const QString &blank, bool fresh,
+                    bool stampsFirst = true)
 {
     const qint64 quietMs = blank.isEmpty() ? QuietMs : GuardQuietMs;
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        const Look look = lookAt(path, section, fresh);
+        const Look look = lookAt(path, section, fresh, stampsFirst);
+        stampsFirst = true;
         const bool doubtful =
             look.exists && (look.empty || !look.doc || (!blank.isEmpty() && isBlank(*look.doc, blank)));
         const qint64 now = nowMs();
@@ -844,6 +849,7 @@ public:
             // can be read, and is what the reads held with this open see.
             m_seed = keptFor(file, section, Identity::of(status));
             m_seedAt = writesMade;
+            m_seedMissed = !m_seed;
             if (!m_seed && ::access(fileName.constData(), R_OK) != 0)
                 return unreadable(systemReason(errno));
         } else {
@@ -865,7 +871,8 @@ public:
 
     void closeKey() override
     {
-        m_seed.reset();
+        forgetSeed();
+        m_stampsSeen = false;
         m_held.reset();
         m_open = false;
         m_file.clear();
@@ -884,10 +891,11 @@ public:
         if (hold && m_holds++ == 0) {
             m_held = std::move(m_seed);
             m_heldAt = m_seedAt;
+            m_stampsSeen = m_seedMissed;
         } else if (!hold && m_holds > 0 && --m_holds == 0) {
             m_held.reset();
         }
-        m_seed.reset();
+        forgetSeed();
     }
 
     bool valueExists(const std::string &name) override
@@ -955,14 +963,16 @@ private:
     // found them.
     std::shared_ptr<const Document> load()
     {
-        m_seed.reset();
+        forgetSeed();
+        const bool stampsSeen = std::exchange(m_stampsSeen, false);
         if (!m_open)
             return std::make_shared<const Document>();
         if (m_held && m_heldAt == writesMade)
             return m_held;
         const std::uint64_t before = writesMade;
         try {
-            std::shared_ptr<const Document> doc = readSettled(m_file, m_section, QString(), false).doc;
+            std::shared_ptr<const Document> doc =
+                readSettled(m_file, m_section, QString(), false, !stampsSeen).doc;
             if (m_holds > 0) {
                 m_held = doc;
                 m_heldAt = before;
@@ -1018,7 +1028,8 @@ private:
                 if (c.unicode() < 0x20)
                     refused(QStringLiteral("值名称 %1 含有控制字符").arg(quoted(value.name)));
 
-        m_seed.reset();
+        forgetSeed();
+        m_stampsSeen = false;
         try {
             // The lock and the new file go beside the file a link leads to.
             const QString target = finalPath(m_file);
@@ -1087,9 +1098,19 @@ private:
     int m_holds = 0;
     std::shared_ptr<const Document> m_held;
     std::uint64_t m_heldAt = 0;
-    // The open's look, for a hold that begins right after it.
+    // The open's look, for a hold that begins right after it: the kept
+    // parse that its stamps matched, or that they matched none.
     std::shared_ptr<const Document> m_seed;
     std::uint64_t m_seedAt = 0;
+    bool m_seedMissed = false;
+    // The next read need not compare the stamps before it opens the file.
+    bool m_stampsSeen = false;
+
+    void forgetSeed()
+    {
+        m_seed.reset();
+        m_seedMissed = false;
+    }
 };
 
 } // namespace
