@@ -5,12 +5,13 @@ round trip), made without a network. Every operation is also logged with the
 moment it was answered, so that the caller can count the round trips of a
 stretch of time.
 
-    slowfs.py SOURCE MOUNTPOINT --delay-ms 100 --log FILE [-f]
+    slowfs.py SOURCE MOUNTPOINT --delay-ms 100 --log FILE [--cache-s 0] [-f]
 
-The kernel keeps no attributes or names (attr_timeout, entry_timeout and
-negative_timeout 0), so each look at a file is a round trip as it is on a
-mount that must see another machine's changes. Runs in the foreground with
--f; fusermount -u MOUNTPOINT ends it.
+By default the kernel keeps no attributes or names (attr_timeout,
+entry_timeout and negative_timeout 0), so each look at a file, and at each
+folder on the way to it, is a round trip: the worst case. --cache-s 1 keeps
+them for a second, as libfuse does by default (and sshfs on top of its own
+cache). Runs in the foreground with -f; fusermount -u MOUNTPOINT ends it.
 """
 
 import errno
@@ -161,11 +162,17 @@ def main():
         i = args.index('--log')
         log = open(args[i + 1], 'a', buffering=1)
         del args[i:i + 2]
+    cache_s = 0.0
+    if '--cache-s' in args:
+        i = args.index('--cache-s')
+        cache_s = float(args[i + 1])
+        del args[i:i + 2]
     source = os.path.abspath(args.pop(0))
     server = SlowFS(version='%prog', usage=__doc__, dash_s_do='setsingle')
     server.source, server.delay_ms, server.log = source, delay_ms, log
     server.multithreaded = False
-    server.parse(args + ['-o', 'attr_timeout=0,entry_timeout=0,negative_timeout=0,fsname=slowfs'],
+    server.parse(args + ['-o', f'attr_timeout={cache_s},entry_timeout={cache_s},negative_timeout={cache_s},'
+                                'fsname=slowfs'],
                  errex=1)
     server.main()
 

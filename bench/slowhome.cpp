@@ -112,7 +112,10 @@ int main(int argc, char *argv[])
         changeElsewhere(QStringLiteral("150"));
         personsPause();
         step("start-after-a-change", [] { frmMain->StartTest(); });
-        personsPause();
+        // A drill lasts longer than the two seconds within which a change
+        // leaves the same stamps on file systems that keep whole seconds
+        // (sshfs): only then may a kept parse serve the next start.
+        QThread::msleep(2100);
         step("later-start", [] { frmMain->StartTest(); });
         personsPause();
         // What "确定" writes: the four options in one write.

@@ -24,13 +24,13 @@ import tempfile
 # a change reads the file once; a save reads it once under the lock and
 # writes it once. A first use reads the missing file, writes the defaults and
 # reads them (and makes the folder, and looks for leftovers once a run).
-# Before these were counted, a later start made 12 opens and 21 looks, a
-# save 4 opens and 14 looks.
+# Before these were counted, every start made 56 to 60 calls (12 opens of
+# the file), a save 34 and a first use 60.
 LIMITS = {
-    'first-use': (42, 3),
+    'first-use': (40, 3),
     'start-after-a-change': (7, 1),
     'later-start': (1, 0),
-    'save': (25, 1),
+    'save': (24, 1),
     'start-after-the-save': (7, 1),
 }
 ROUNDS = 2

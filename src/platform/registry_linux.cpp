@@ -811,7 +811,8 @@ public:
         const QByteArray fileName = QFile::encodeName(file);
         FileStatus status{};
         int error = ::lstat(fileName.constData(), &status) == 0 ? 0 : errno;
-        if (error == 0 && S_ISLNK(status.st_mode))
+        const bool linked = error == 0 && S_ISLNK(status.st_mode);
+        if (linked)
             error = ::stat(fileName.constData(), &status) == 0 ? 0 : errno;
 
         // A link into a dotfiles folder that is not there (not yet cloned,
@@ -864,6 +865,7 @@ public:
 
         m_file = file;
         m_section = section;
+        m_linked = linked;
         m_open = true;
         sweepLeftovers(file);
         return true;
@@ -1031,8 +1033,10 @@ private:
         forgetSeed();
         m_stampsSeen = false;
         try {
-            // The lock and the new file go beside the file a link leads to.
-            const QString target = finalPath(m_file);
+            // The lock and the new file go beside the file a link leads to
+            // (the open saw whether the file is one, and a write follows
+            // its open at once).
+            const QString target = m_linked ? finalPath(m_file) : m_file;
             const QByteArray targetName = QFile::encodeName(target);
             // Whether the file is there and may be changed, in one look.
             const int writable = ::access(targetName.constData(), W_OK) == 0 ? 0 : errno;
@@ -1091,6 +1095,7 @@ private:
     bool m_open = false;
     QString m_file;                                           // the key's file while a key is open
     QString m_section;                                        // the key's section header, without brackets
+    bool m_linked = false;                                    // the key's file was a symlink at the open
     QString m_failure = QStringLiteral("没有打开的注册表项"); // why no key is open
     bool m_failureIsRead = false; // m_failure is a whole message: a file there could not be read
     // Reads that share one look (holdReads): how many holds are on, the look
