@@ -12,8 +12,9 @@
 // a mark that a trace of the program's calls (strace) shows.
 //
 // The steps of a round: the first use (no options file), the first start
-// after another program changed the file, a later start, the save, and the
-// start that follows the save once the chooser was answered.
+// after another program changed the file, a later start and the one after
+// it, the save, and the start that follows the save once the chooser was
+// answered.
 
 #include "Korlib.h"
 #include "exception.h"
@@ -74,8 +75,8 @@ void changeElsewhere(const QString &delay)
     QByteArray text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\";
     text += QByteArray(Settings::KeyPath) + "]\n";
     for (const Settings::Default &value : Settings::Defaults)
-        text += '"' + QByteArray(value.name) + "\"=\"" +
-                (QByteArray(value.name) == "tmDelay" ? delay.toUtf8() : QByteArray(value.text)) + "\"\n";
+        text += '"' + QByteArray(value.name) + "\"=\""
+                + (QByteArray(value.name) == "tmDelay" ? delay.toUtf8() : QByteArray(value.text)) + "\"\n";
     QFile file(optionsFile() + ".other");
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush())
         qFatal("cannot write the options file");
@@ -117,6 +118,10 @@ int main(int argc, char *argv[])
         // (sshfs): only then may a kept parse serve the next start.
         QThread::msleep(2100);
         step("later-start", [] { frmMain->StartTest(); });
+        personsPause();
+        // Where stamps keep whole seconds, the start after a change could not
+        // keep its parse (the file was too new); the one after it did.
+        step("start-after-that", [] { frmMain->StartTest(); });
         personsPause();
         // What "确定" writes: the four options in one write.
         step("save", [] {

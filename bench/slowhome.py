@@ -24,7 +24,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-STEPS = ['first-use', 'start-after-a-change', 'later-start', 'save', 'start-after-the-save']
+STEPS = ['first-use', 'start-after-a-change', 'later-start', 'start-after-that', 'save', 'start-after-the-save']
 
 
 def mounted(point):

@@ -30,6 +30,7 @@ LIMITS = {
     'first-use': (40, 3),
     'start-after-a-change': (7, 1),
     'later-start': (1, 0),
+    'start-after-that': (1, 0),
     'save': (24, 1),
     'start-after-the-save': (7, 1),
 }

@@ -486,7 +486,7 @@ void TestRegFailures::foldersMadeForTheOptionsArePrivate()
 
     openSettings()->writeString("v", "1");
     for (const QString &folder : all) {
-        struct stat status{};
+        struct stat status = {};
         QCOMPARE(::stat(QFile::encodeName(base + '/' + folder).constData(), &status), 0);
         QCOMPARE(QString::number(status.st_mode & 07777, 8), made.contains(folder) ? "700" : "755");
     }

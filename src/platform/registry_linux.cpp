@@ -24,6 +24,12 @@
  * two seconds in the past). A writer never uses a kept parse. Files beyond
  * LargestFile are refused at once.
  *
+ * On a home on the network every open and every look at a file is a round
+ * trip that the window waits for. So a kept parse is checked by one look at
+ * the file's stamps before anything is opened, an open whose look matches it
+ * hands it to the reads that follow, reads that belong together (holdReads:
+ * a drill start's) share one look, and a save looks only at what it needs.
+ *
  * Reads take no lock: the file is only ever replaced whole (a complete new
  * file, flushed to the disk, is renamed over it), so a reader
  * sees the old or the new file. Editors that save in place (truncate, then
@@ -973,8 +979,7 @@ private:
             return m_held;
         const std::uint64_t before = writesMade;
         try {
-            std::shared_ptr<const Document> doc =
-                readSettled(m_file, m_section, QString(), false, !stampsSeen).doc;
+            std::shared_ptr<const Document> doc = readSettled(m_file, m_section, QString(), false, !stampsSeen).doc;
             if (m_holds > 0) {
                 m_held = doc;
                 m_heldAt = before;
@@ -996,7 +1001,8 @@ private:
     // Named with its file, as every other message about the options is.
     [[noreturn]] void wrongType(const std::string &name) const
     {
-        fail(QStringLiteral("设置文件 %1 中的注册表值 %2 的数据类型不正确").arg(shownPath(m_file), quoted(fromStd(name))));
+        fail(QStringLiteral("设置文件 %1 中的注册表值 %2 的数据类型不正确")
+                 .arg(shownPath(m_file), quoted(fromStd(name))));
     }
 
     void write(const std::string &name, std::uint32_t type, const QByteArray &data)
@@ -1063,8 +1069,9 @@ private:
                                                .arg(shownPath(targetFolder), reason, unchanged)};
                     throw WriteFailure{QStringLiteral("它所在的文件夹不可写 (%1)%2").arg(reason, unchanged)};
                 }
-                throw WriteFailure{QStringLiteral("无法创建锁文件 %1: %2")
-                                       .arg(quoted(QFileInfo(lockPath).fileName()), writeReason(unmade.error, hadFile))};
+                throw WriteFailure{
+                    QStringLiteral("无法创建锁文件 %1: %2")
+                        .arg(quoted(QFileInfo(lockPath).fileName()), writeReason(unmade.error, hadFile))};
             }
             const Settled read = readSettled(target, m_section, onlyIfBlank, true);
             if (!onlyIfBlank.isEmpty()) {
