@@ -17,6 +17,7 @@ linux_packages=(
   clang-14 libclang-rt-14-dev valgrind
   e2fsprogs bindfs fuse
   weston qt6-wayland
+  strace python3-fuse
 )
 
 # Building Qt for Windows from Debian's Qt source (scripts/windows-qt.sh).

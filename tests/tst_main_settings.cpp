@@ -34,6 +34,8 @@ private slots:
     void badValueStopsTheStartAfterEarlierFields_data();
     void badValueStopsTheStartAfterEarlierFields();
     void failedStartShowsErrorAndLeavesRunningDrill();
+    void everyBoxAboutAStoredValueNamesTheFile_data();
+    void everyBoxAboutAStoredValueNamesTheFile();
     void hugeBadValueIsNamedShortenedAndShownAtOnce_data();
     void hugeBadValueIsNamedShortenedAndShownAtOnce();
     void unwritableFolderFailsFirstWriteClearly();
@@ -225,6 +227,40 @@ void TestSettings::failedStartShowsErrorAndLeavesRunningDrill()
     QVERIFY(frmMain->Timer1.isActive());
     QCOMPARE(frmMain->startTick, startTick);
     QCOMPARE(frmMain->hitCount, 12.0);
+}
+
+void TestSettings::everyBoxAboutAStoredValueNamesTheFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("says"); // besides the file
+
+    QTest::newRow("tmDelay stored as a number") << "tmDelay"
+                                                << "dword:0000000a"
+                                                << "注册表值 \"tmDelay\" 的数据类型不正确";
+    QTest::newRow("dataOT stored as a number") << "dataOT"
+                                               << "dword:00000001"
+                                               << "注册表值 \"dataOT\" 的数据类型不正确";
+    QTest::newRow("tmTest \"abc\"") << "tmTest"
+                                    << "abc"
+                                    << "不是有效的整数";
+}
+
+// Through the button, as a person meets it: the box says which file to mend.
+void TestSettings::everyBoxAboutAStoredValueNamesTheFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QString, says);
+
+    writeOptions(storedOptions({{name, value}}));
+    ModalCatcher catcher;
+    frmMain->findChild<QPushButton *>("bbtnTest")->click();
+
+    QCOMPARE(catcher.messages.size(), 1);
+    const QString shown = catcher.messages.first();
+    QVERIFY2(shown.contains(QStringLiteral("设置文件 \"%1\"").arg(optionsFilePath())), qPrintable(shown));
+    QVERIFY2(shown.contains(says), qPrintable(shown));
 }
 
 void TestSettings::hugeBadValueIsNamedShortenedAndShownAtOnce_data()

@@ -1,8 +1,9 @@
 // The settings file when things go wrong around it: a full disk or a
-// file-size limit, writers killed at any moment, a lock holder that died or
-// hangs, the new files of killed writers (and a person's files named alike),
-// things that are no options file where it should be, and an environment
-// without HOME.
+// file-size limit (or a refusal that names no reason), writers killed at any
+// moment or stalled before their lock, a lock holder that died or hangs, the
+// new files of killed writers (also as mounts show their owner; and a
+// person's files named alike), things that are no options file where it
+// should be, the folders made for it, and an environment without HOME.
 
 #include "coresupport.h"
 
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -58,6 +60,26 @@ qint64 timedWrite(const std::string &name, const std::string &value)
     return timer.elapsed();
 }
 
+// Runs regwriter with `arguments` under strace, which holds the program's
+// calls as `inject` says (strace's -e inject=...); empty when strace cannot
+// run here (not installed, or tracing not allowed), with why in `missing`.
+bool startTraced(QProcess &writer, const QString &inject, const QStringList &arguments, QString *missing)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("strace"), {"-qq", "-o", "/dev/null", "true"});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+        *missing = QStringLiteral("strace cannot trace a program here: ") + probe.errorString()
+                   + QString::fromLocal8Bit(probe.readAllStandardError());
+        return false;
+    }
+    // strace changes only the calls that it traces: those of the injection.
+    const QString calls = inject.section(u'=', 1).section(u':', 0, 0);
+    writer.start(QStringLiteral("strace"),
+                 QStringList{"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e", inject, regwriterPath()}
+                     + arguments);
+    return writer.waitForStarted(10000);
+}
+
 } // namespace
 
 class TestRegFailures : public TestCase
@@ -74,6 +96,14 @@ private slots:
     void liveHolderEndsTheWaitSoonWithAClearError();
     void fileSizeLimitFailsTheWriteOfAProgramWithThreads();
     void onlyOurOwnLeftoversAreRemoved();
+    void leftoversOfTheFilesOwnerAreRemoved_data();
+    void leftoversOfTheFilesOwnerAreRemoved();
+    void writerStalledBeforeItsLockStillSaves_data();
+    void writerStalledBeforeItsLockStillSaves();
+    void refusalThatSaysNothingStillSaysTheFileIsUnchanged_data();
+    void refusalThatSaysNothingStillSaysTheFileIsUnchanged();
+    void foldersMadeForTheOptionsArePrivate_data();
+    void foldersMadeForTheOptionsArePrivate();
     void messagesNameTheRealCause_data();
     void messagesNameTheRealCause();
     void homeComesFromThePasswordDatabase_data();
@@ -300,6 +330,166 @@ void TestRegFailures::onlyOurOwnLeftoversAreRemoved()
     QVERIFY(reader.waitForFinished(10000));
     QCOMPARE(reader.readAllStandardOutput(), "3\n");
     QCOMPARE(entries(), keptNames);
+}
+
+// Mounts that show every file as another account's (sshfs without idmap, FAT
+// mounted with a uid) show the leftovers of killed saves as that account's
+// too: those of the options file's own owner go like ours, no others.
+void TestRegFailures::leftoversOfTheFilesOwnerAreRemoved_data()
+{
+    QTest::addColumn<int>("fileOwner");     // -1: this account
+    QTest::addColumn<int>("leftoverOwner"); // -1: this account
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("ours, beside our file") << -1 << -1 << true;
+    QTest::newRow("the file's owner's, not ours") << 54322 << 54322 << true;
+    QTest::newRow("a third account's, beside another's file") << 54322 << 54323 << false;
+    QTest::newRow("another account's, beside our file") << -1 << 54323 << false;
+}
+
+void TestRegFailures::leftoversOfTheFilesOwnerAreRemoved()
+{
+    QFETCH(int, fileOwner);
+    QFETCH(int, leftoverOwner);
+    QFETCH(bool, removed);
+
+    openSettings()->writeString("v", "1");
+    const QString leftover = folder() + "/Moravel.reg.~moravel-saving-Q1w2E3";
+    {
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray head = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software";
+        QCOMPARE(file.write(head), head.size());
+    }
+    const auto give = [](const QString &path, int owner) {
+        return owner < 0 || ::chown(QFile::encodeName(path).constData(), uid_t(owner), gid_t(owner)) == 0;
+    };
+    if (!give(optionsFilePath(), fileOwner) || !give(leftover, leftoverOwner))
+        QSKIP("only root can give a file to another account here");
+
+    openSettings()->writeString("v", "2");
+    QCOMPARE(QFile::exists(leftover), !removed);
+    QCOMPARE(openSettings()->readString("v"), "2");
+}
+
+// A writer stopped for seconds between making its lock file and locking it
+// (Ctrl+Z, a debugger, heavy swapping; here strace holds its flock back),
+// while another program saves and removes that lock file meanwhile or not:
+// it locks again the lock file that is there now, and saves.
+void TestRegFailures::writerStalledBeforeItsLockStillSaves_data()
+{
+    QTest::addColumn<bool>("otherSaves");
+
+    QTest::newRow("another program saves during the stall") << true;
+    QTest::newRow("nobody else writes during the stall") << false;
+}
+
+void TestRegFailures::writerStalledBeforeItsLockStillSaves()
+{
+    QFETCH(bool, otherSaves);
+
+    openSettings()->writeString("v", "1");
+    const QString lockFile = optionsFilePath() + ".lock";
+    QVERIFY(!QFile::exists(lockFile));
+    QProcess writer;
+    QString missing;
+    // The writer's first flock is its lock (nothing is left to sweep):
+    // held back for 2.5 s, longer than a writer waits for a living holder.
+    if (!startTraced(writer, "inject=flock:delay_enter=2500000:when=1", {"--write", "v", "2"}, &missing))
+        QSKIP(qPrintable(missing));
+    // It has made its lock file and stands still before locking it.
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(lockFile); }, 10000));
+    if (otherSaves) {
+        QElapsedTimer saved;
+        saved.start();
+        openSettings()->writeString("w", "3");
+        QVERIFY2(saved.elapsed() < 1000, qPrintable(QString::number(saved.elapsed())));
+        QVERIFY(!QFile::exists(lockFile));
+    }
+
+    QVERIFY(writer.waitForFinished(15000));
+    QCOMPARE(QString::fromUtf8(writer.readAllStandardError()), QString());
+    QCOMPARE(writer.exitCode(), 0);
+    QCOMPARE(openSettings()->readString("v"), "2");
+    if (otherSaves)
+        QCOMPARE(openSettings()->readString("w"), "3");
+    QCOMPARE(entries(), QStringList{"Moravel.reg"});
+}
+
+// Some file systems refuse a write on a full disk with a code that tells
+// nothing (fusefat: EPERM); the message still says what became of the file.
+// Here strace makes the step refuse with EPERM.
+void TestRegFailures::refusalThatSaysNothingStillSaysTheFileIsUnchanged_data()
+{
+    QTest::addColumn<QString>("inject");
+    QTest::addColumn<bool>("hadFile");
+
+    QTest::newRow("flushing the new file") << "inject=fsync:error=EPERM" << true;
+    QTest::newRow("renaming it over the old one") << "inject=rename,renameat,renameat2:error=EPERM" << true;
+    QTest::newRow("flushing the first file (no old one)") << "inject=fsync:error=EPERM" << false;
+}
+
+void TestRegFailures::refusalThatSaysNothingStillSaysTheFileIsUnchanged()
+{
+    QFETCH(QString, inject);
+    QFETCH(bool, hadFile);
+
+    if (hadFile)
+        openSettings()->writeString("v", "1");
+    else
+        QVERIFY(QDir().mkpath(folder()));
+    const QByteArray before = contentsOf(optionsFilePath());
+    QProcess writer;
+    QString missing;
+    if (!startTraced(writer, inject, {"--write", "v", "2"}, &missing))
+        QSKIP(qPrintable(missing));
+    QVERIFY(writer.waitForFinished(10000));
+
+    QCOMPARE(writer.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(writer.readAllStandardError()).trimmed(),
+             QStringLiteral("无法写入设置文件 \"%1\": Operation not permitted%2")
+                 .arg(optionsFilePath(), hadFile ? QStringLiteral("，原文件未作改动") : QString()));
+    QCOMPARE(contentsOf(optionsFilePath()), before);
+    QCOMPARE(entries(), hadFile ? QStringList{"Moravel.reg"} : QStringList());
+}
+
+// The folders made for the options are the account's alone, as the XDG rules
+// ask; folders that were there keep their permissions.
+void TestRegFailures::foldersMadeForTheOptionsArePrivate_data()
+{
+    QTest::addColumn<QString>("there"); // below the configuration folder's parent, before the first write
+    QTest::addColumn<QStringList>("made");
+
+    QTest::newRow("nothing: the configuration folder too") << QString() << QStringList{"config", "config/Halvorn"};
+    QTest::newRow("the configuration folder (0755)") << "config" << QStringList{"config/Halvorn"};
+    QTest::newRow("both (0755)") << "config/Halvorn" << QStringList();
+}
+
+void TestRegFailures::foldersMadeForTheOptionsArePrivate()
+{
+    QFETCH(QString, there);
+    QFETCH(QStringList, made);
+
+    const QString base = configHome();
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", saved); });
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + "/config"));
+    const mode_t mask = ::umask(022);
+    auto restoreMask = qScopeGuard([&] { ::umask(mask); });
+    QStringList all{"config", "config/Halvorn"};
+    if (!there.isEmpty()) {
+        QVERIFY(QDir().mkpath(base + '/' + there));
+        for (const QString &folder : all)
+            if (!made.contains(folder))
+                QVERIFY(QFile::setPermissions(base + '/' + folder, QFileDevice::Permissions(0x7755)));
+    }
+
+    openSettings()->writeString("v", "1");
+    for (const QString &folder : all) {
+        struct stat status = {};
+        QCOMPARE(::stat(QFile::encodeName(base + '/' + folder).constData(), &status), 0);
+        QCOMPARE(QString::number(status.st_mode & 07777, 8), made.contains(folder) ? "700" : "755");
+    }
 }
 
 void TestRegFailures::messagesNameTheRealCause_data()

@@ -248,7 +248,8 @@ void TestRegistry::readsOfTheWrongTypeFail_data()
     QTest::addColumn<QString>("read");
     QTest::addColumn<QString>("message");
 
-    const QString wrongType = QStringLiteral("注册表值 \"tmDelay\" 的数据类型不正确");
+    const QString wrongType =
+        QStringLiteral("设置文件 \"%1\" 中的注册表值 \"tmDelay\" 的数据类型不正确").arg(optionsFilePath());
     // clang-format off
     QTest::newRow("dword read as text")             << QByteArray(R"("tmDelay"=dword:00000064)")                 << "text"    << wrongType;
     QTest::newRow("binary read as text")            << QByteArray(R"("tmDelay"=hex:31,00,00,00)")                << "text"    << wrongType;

@@ -188,7 +188,13 @@ void TestTReg::wrongTypeForTheKindFails()
         reg.ReadValue("tmDelay", kind);
         QFAIL("read succeeded");
     } catch (const ERegistryException &error) {
+        // Named with where it is kept, as the other messages about the options are.
+#ifdef Q_OS_WIN
         QCOMPARE(QString::fromUtf8(error.what()), "注册表值 \"tmDelay\" 的数据类型不正确");
+#else
+        QCOMPARE(QString::fromUtf8(error.what()),
+                 QStringLiteral("设置文件 \"%1\" 中的注册表值 \"tmDelay\" 的数据类型不正确").arg(optionsFilePath()));
+#endif
     }
 }
 

@@ -87,6 +87,8 @@ TReg::~TReg()
 
 QString TReg::ReadValue(const QString &name, int kind)
 {
+    // Whether it is there and what it holds come from one look.
+    const ReadsTogether together(*this);
     if (!HasValue(name))
         return QString();
     const std::string key = name.toStdString();
@@ -130,6 +132,16 @@ bool TReg::HasValue(const QString &name)
 QString TReg::Where() const
 {
     return QString::fromStdString(m_registry->location());
+}
+
+TReg::ReadsTogether::ReadsTogether(TReg &reg) : m_registry(*reg.m_registry)
+{
+    m_registry.holdReads(true);
+}
+
+TReg::ReadsTogether::~ReadsTogether()
+{
+    m_registry.holdReads(false);
 }
 
 std::int32_t OptionToInt(const TReg &reg, const QString &name, const QString &text)

@@ -39,6 +39,22 @@ public:
     // key; empty when it could not be opened.
     QString Where() const;
 
+    // While one lives, the reads of the TReg share one look at the store
+    // (the open's, when it comes right after it): a drill start reads the
+    // options file once, however many values it takes. A write made
+    // meanwhile ends the look, so later reads see what was written.
+    class ReadsTogether
+    {
+    public:
+        explicit ReadsTogether(TReg &reg);
+        ~ReadsTogether();
+        ReadsTogether(const ReadsTogether &) = delete;
+        ReadsTogether &operator=(const ReadsTogether &) = delete;
+
+    private:
+        platform::Registry &m_registry;
+    };
+
 private:
     std::unique_ptr<platform::Registry> m_registry;
 };

@@ -10,8 +10,9 @@
 // (registry_file.cpp: where the file lives, the lock, the saving).
 //
 // Texts are UTF-8. Failures are ERegistryException with a Chinese message:
-// a value of another type than a read expects names the value; anything
-// about the store itself names the file (or key) and the system's reason.
+// a value of another type than a read expects names the value (and, on
+// Linux, its file); anything about the store itself names the file (or key)
+// and the system's reason.
 
 #include <cstdint>
 #include <memory>
@@ -51,8 +52,17 @@ public:
     // or the registry key); empty when no key is open.
     virtual std::string location() const = 0;
 
+    // Reads made between holdReads(true) and holdReads(false) (holds nest)
+    // share one look at the store: reads that belong together, as a drill
+    // start's do, see one state of it and pay for one look, which on a home
+    // on the network is what counts. The look is the first read's, or the
+    // open's when the hold begins right after it; a write made through any
+    // object of this program ends it. Reads outside a hold look afresh.
+    virtual void holdReads(bool hold) { (void)hold; }
+
     // Value names match without regard to case, as in the Windows registry.
-    // Every call sees what any writer (this process or another) stored last.
+    // Every call sees what any writer (this process or another) stored last,
+    // but for the reads held together (holdReads), which see their look.
     //
     // valueExists is false when no key is open. All calls here throw
     // ERegistryException when the store cannot be read or parsed; the reads

@@ -24,6 +24,12 @@
  * two seconds in the past). A writer never uses a kept parse. Files beyond
  * LargestFile are refused at once.
  *
+ * On a home on the network every open and every look at a file is a round
+ * trip that the window waits for. So a kept parse is checked by one look at
+ * the file's stamps before anything is opened, an open whose look matches it
+ * hands it to the reads that follow, reads that belong together (holdReads:
+ * a drill start's) share one look, and a save looks only at what it needs.
+ *
  * Reads take no lock: the file is only ever replaced whole (a complete new
  * file, flushed to the disk, is renamed over it), so a reader
  * sees the old or the new file. Editors that save in place (truncate, then
@@ -54,13 +60,14 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -143,13 +150,15 @@ QString systemReason(int error)
 }
 
 // A file-size limit stops a write just as a full disk does, and the remedy is
-// the same: make room. Only a file that was there is said to be unchanged.
+// the same: make room. Only a file that was there is said to be unchanged;
+// it is said whatever the code, as some file systems answer a full disk with
+// one that tells nothing (fusefat: EPERM).
 QString writeReason(int error, bool hadFile)
 {
+    const QString unchanged = hadFile ? QStringLiteral("，原文件未作改动") : QString();
     if (error == ENOSPC || error == EDQUOT || error == EFBIG)
-        return hadFile ? QStringLiteral("磁盘已满 (%1)，原文件未作改动").arg(systemReason(error))
-                       : QStringLiteral("磁盘已满 (%1)").arg(systemReason(error));
-    return systemReason(error);
+        return QStringLiteral("磁盘已满 (%1)%2").arg(systemReason(error), unchanged);
+    return systemReason(error) + unchanged;
 }
 
 // ---- where a key lives ---------------------------------------------------------
@@ -195,6 +204,24 @@ std::optional<QString> configHome()
 
 using FileStatus = struct stat;
 
+// Makes `folder` and those missing above it, private to the account as the
+// XDG rules ask (0700); 0 or why not (errno). Begins at the folder itself:
+// usually only the last one or two are missing, and each try on a network
+// home is a round trip.
+int makeFolder(const QByteArray &folder)
+{
+    if (::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST)
+        return 0;
+    if (errno != ENOENT)
+        return errno;
+    const qsizetype slash = folder.lastIndexOf('/');
+    if (slash <= 0)
+        return ENOENT;
+    if (const int error = makeFolder(folder.left(slash)))
+        return error;
+    return ::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+}
+
 // ---- the writers' lock -----------------------------------------------------------
 
 // An exclusive flock on <file>.lock. The lock file is removed on release; a
@@ -217,16 +244,16 @@ public:
         ::close(m_fd);
     }
 
-    // Waits at most LockWaitMs for a holder that is alive; throws WriteFailure.
-    // `hadFile`: whether the options file is there (for the words of a full disk).
-    void lock(bool hadFile)
+    // Waits at most LockWaitMs for a holder that is alive; throws WriteFailure,
+    // or Unmade when the lock file cannot be made (the caller knows why).
+    void lock()
     {
         QElapsedTimer waited;
         waited.start();
         for (;;) {
             m_fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
             if (m_fd < 0)
-                throw WriteFailure{QStringLiteral("无法创建锁文件 %1: %2").arg(quoted(name()), writeReason(errno, hadFile))};
+                throw Unmade{errno};
             int result;
             do
                 result = ::flock(m_fd, LOCK_EX | LOCK_NB);
@@ -234,6 +261,13 @@ public:
             if (result == 0) {
                 if (isStillThePath())
                     return;
+                // Locked a lock file that another writer removed when it was
+                // done, while this one stood still between its open and its
+                // lock (stopped, swapped out) perhaps for seconds: no one was
+                // waited for, so the wait begins again on the current one.
+                closeFile();
+                waited.restart();
+                continue;
             } else if (errno != EWOULDBLOCK) {
                 const int error = errno;
                 closeFile();
@@ -245,6 +279,12 @@ public:
             QThread::msleep(LockRetryMs);
         }
     }
+
+    // Why the lock file could not be made (errno).
+    struct Unmade
+    {
+        int error;
+    };
 
     // Takes the lock only if no one holds it; false otherwise, or when the
     // lock file cannot be made.
@@ -328,12 +368,12 @@ bool writeAll(int fd, const QByteArray &bytes)
 // (Moravel.reg.backup), so nothing can remove it. Ours are named as no person
 // names a file (<file><TempInfix>XXXXXX) and hold our header, and the next
 // write or start removes those that killed writers left. Links are followed
-// by the caller (finalPath), as QSaveFile follows them.
-void replaceFile(const QString &path, const QByteArray &bytes)
+// by the caller (finalPath), as QSaveFile follows them. `oldMode`: the
+// permissions of the file there now (the caller has just read it), if any.
+void replaceFile(const QString &path, const QByteArray &bytes, std::optional<mode_t> oldMode)
 {
     QByteArray temp = QFile::encodeName(path + TempInfix) + "XXXXXX";
-    FileStatus old{};
-    const bool hadFile = ::stat(QFile::encodeName(path).constData(), &old) == 0;
+    const bool hadFile = oldMode.has_value();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         throw WriteFailure{QStringLiteral("无法创建新文件: %1").arg(writeReason(errno, hadFile))};
@@ -349,7 +389,7 @@ void replaceFile(const QString &path, const QByteArray &bytes)
     // 0600). A courtesy only: file systems that keep no modes (FAT through
     // FUSE) refuse it, and the new file is written all the same.
     if (hadFile)
-        (void)::fchmod(fd, old.st_mode & 07777);
+        (void)::fchmod(fd, *oldMode & 07777);
 
     if (!writeAll(fd, bytes))
         giveUp(errno);
@@ -363,9 +403,11 @@ void replaceFile(const QString &path, const QByteArray &bytes)
 }
 
 // Whether `name` in `folder` is a new file that one of our writers made and
-// left: our name for it, a plain file of this account, empty or beginning
-// with our header.
-bool isOurLeftover(const QDir &folder, const QString &fileName, const QString &name)
+// left: our name for it, a plain file of this account or of the options
+// file's own owner `fileOwner` (mounts that show every file as another
+// account's: sshfs without idmap, FAT with a uid), empty or beginning with
+// our header.
+bool isOurLeftover(const QDir &folder, const QString &fileName, const QString &name, uid_t fileOwner)
 {
     static const QRegularExpression pattern(QStringLiteral("^(.+)%1[A-Za-z0-9]{6}$")
                                                 .arg(QRegularExpression::escape(TempInfix)));
@@ -374,7 +416,8 @@ bool isOurLeftover(const QDir &folder, const QString &fileName, const QString &n
         return false;
     const QByteArray path = QFile::encodeName(folder.filePath(name));
     FileStatus status{};
-    if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::getuid())
+    if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode)
+        || (status.st_uid != ::getuid() && status.st_uid != fileOwner))
         return false;
     QFile file(folder.filePath(name));
     if (!file.open(QIODevice::ReadOnly))
@@ -385,7 +428,8 @@ bool isOurLeftover(const QDir &folder, const QString &fileName, const QString &n
 
 // New files of writers that were killed before they renamed them. Only ever
 // called while holding the write lock, when no other writer has a new file.
-void removeStaleNewFiles(const QString &path)
+// `fileOwner`: the owner of the file at `path`, or this account when there is none.
+void removeStaleNewFiles(const QString &path, uid_t fileOwner)
 {
     const QFileInfo info(path);
     QDir folder = info.dir();
@@ -393,7 +437,7 @@ void removeStaleNewFiles(const QString &path)
                                                     QDir::Files | QDir::Hidden | QDir::System);
     // Tidiness only: one that cannot be removed now is tried again next time.
     for (const QString &name : candidates)
-        if (isOurLeftover(folder, info.fileName(), name))
+        if (isOurLeftover(folder, info.fileName(), name, fileOwner))
             (void)folder.remove(name);
 }
 
@@ -421,8 +465,10 @@ void sweepLeftovers(const QString &file)
     if (left.isEmpty() || ::access(QFile::encodeName(folder.path()).constData(), W_OK | X_OK) != 0)
         return;
     WriteLock lock(path + QLatin1String(".lock"));
-    if (lock.tryLock())
-        removeStaleNewFiles(path);
+    if (!lock.tryLock())
+        return;
+    FileStatus status{};
+    removeStaleNewFiles(path, ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_uid : ::getuid());
 }
 
 // ---- links -------------------------------------------------------------------------
@@ -520,52 +566,127 @@ struct KeptParse
 std::mutex keptLock;
 KeptParse kept;
 
+// The kept parse, if it is that of the file at `path` in the state `identity`.
+std::shared_ptr<const Document> keptFor(const QString &path, const QString &section, const Identity &identity)
+{
+    const std::lock_guard guard(keptLock);
+    if (kept.doc && kept.path == path && kept.section == section && kept.identity == identity)
+        return kept.doc;
+    return nullptr;
+}
+
+bool keptIsOf(const QString &path)
+{
+    const std::lock_guard guard(keptLock);
+    return kept.doc && kept.path == path;
+}
+
+// Writes made by this program, for the reads that share one look (holdReads):
+// a write from here ends the look, however coarse the file's stamps.
+std::atomic<std::uint64_t> writesMade = 0;
+
 // One look at the file: what it holds, or why it cannot be parsed.
 struct Look
 {
     bool exists = false;
     Identity identity;
+    mode_t mode = 0;
+    uid_t owner = 0;
     std::shared_ptr<const Document> doc; // null when it cannot be parsed
     std::optional<notation::ParseError> error;
     bool empty = false;
+
+    void take(const FileStatus &status)
+    {
+        exists = true;
+        identity = Identity::of(status);
+        mode = status.st_mode;
+        owner = status.st_uid;
+    }
+};
+
+// Closes a descriptor when the reading ends, also by an exception.
+class OpenFile
+{
+public:
+    explicit OpenFile(int fd) : m_fd(fd) {}
+    ~OpenFile() { ::close(m_fd); }
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
 };
 
 // With `fresh`, the file is parsed whatever was kept: a writer must never
-// change what the stamps cannot tell from the file on the disk.
-Look lookAt(const QString &path, const QString &section, bool fresh)
+// change what the stamps cannot tell from the file on the disk. Without
+// `stampsFirst`, the kept parse is compared only once the file is open (the
+// caller has just seen that it changed).
+Look lookAt(const QString &path, const QString &section, bool fresh, bool stampsFirst = true)
 {
     Look look;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!file.exists()) {
-            look.doc = std::make_shared<const Document>(Document::parse({}, section));
-            look.empty = true;
+    const QByteArray name = QFile::encodeName(path);
+    const auto unreadable = [&](int error) {
+        fail(QStringLiteral("无法读取设置文件 %1: %2").arg(shownPath(path), systemReason(error)));
+    };
+    FileStatus status{};
+    // A kept parse is checked by the stamps alone, without opening the file:
+    // on a network home every open and every look costs a round trip.
+    if (!fresh && stampsFirst && keptIsOf(path) && ::stat(name.constData(), &status) == 0 && S_ISREG(status.st_mode)) {
+        if (std::shared_ptr<const Document> doc = keptFor(path, section, Identity::of(status))) {
+            look.take(status);
+            look.doc = std::move(doc);
+            look.empty = status.st_size == 0;
             return look;
         }
-        fail(QStringLiteral("无法读取设置文件 %1: %2").arg(shownPath(path), file.errorString()));
     }
-    look.exists = true;
-    FileStatus status{};
-    if (::fstat(file.handle(), &status) != 0)
-        fail(QStringLiteral("无法读取设置文件 %1: %2").arg(shownPath(path), systemReason(errno)));
-    look.identity = Identity::of(status);
+    // Non-blocking: a named pipe put there meanwhile must not hang the window.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            unreadable(errno);
+        look.doc = std::make_shared<const Document>(Document::parse({}, section));
+        look.empty = true;
+        return look;
+    }
+    const OpenFile file(fd);
+    if (::fstat(fd, &status) != 0)
+        unreadable(errno);
+    if (S_ISDIR(status.st_mode))
+        unreadable(EISDIR);
+    look.take(status);
     if (status.st_size > LargestFile)
         fail(QStringLiteral("设置文件 %1 有 %2 MB，超过了 %3 MB 的上限，不予读取")
                  .arg(shownPath(path))
                  .arg(double(status.st_size) / (1024 * 1024), 0, 'f', 1)
                  .arg(LargestFile / (1024 * 1024)));
-    {
-        const std::lock_guard guard(keptLock);
-        if (!fresh && kept.doc && kept.path == path && kept.section == section && kept.identity == look.identity) {
-            look.doc = kept.doc;
+    if (!fresh) {
+        if (std::shared_ptr<const Document> doc = keptFor(path, section, look.identity)) {
+            look.doc = std::move(doc);
             look.empty = status.st_size == 0;
             return look;
         }
     }
     const qint64 readAt = nowMs();
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("无法读取设置文件 %1: %2").arg(shownPath(path), file.errorString()));
+    // One read for the whole file as its size gives it, and one more that
+    // finds its end (or that it grew).
+    QByteArray bytes;
+    for (qsizetype room = qsizetype(status.st_size) + 1;;) {
+        const qsizetype done = bytes.size();
+        bytes.resize(std::min<qsizetype>(done + room, LargestFile + 1));
+        const ssize_t got = ::read(fd, bytes.data() + done, std::size_t(bytes.size() - done));
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(done);
+            continue;
+        }
+        if (got < 0)
+            unreadable(errno);
+        bytes.resize(done + got);
+        if (got == 0 || bytes.size() > LargestFile)
+            break;
+        room = std::max<qsizetype>(room, 4096);
+    }
     if (bytes.size() > LargestFile) // it grew since
         fail(QStringLiteral("设置文件 %1 超过了 %2 MB 的上限，不予读取")
                  .arg(shownPath(path))
@@ -601,6 +722,8 @@ struct Settled
 {
     std::shared_ptr<const Document> doc;
     bool quiet = true; // false: still changing when the wait ended
+    std::optional<mode_t> mode; // the file's, when there is one
+    uid_t owner = 0;
 };
 
 // The file's values, read again while it looks like a save in progress: it
@@ -608,14 +731,16 @@ struct Settled
 // missing or empty) and it changed within the last QuietMs (GuardQuietMs with
 // `blank`), counted from the latest moment its rounded stamp allows. Throws
 // the parse error of a file that stays unparsable. With `fresh`, nothing
-// comes from a kept parse.
-Settled readSettled(const QString &path, const QString &section, const QString &blank, bool fresh)
+// comes from a kept parse; `stampsFirst` as lookAt takes it, for the first look.
+Settled readSettled(const QString &path, const QString &section, const QString &blank, bool fresh,
+                    bool stampsFirst = true)
 {
     const qint64 quietMs = blank.isEmpty() ? QuietMs : GuardQuietMs;
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        const Look look = lookAt(path, section, fresh);
+        const Look look = lookAt(path, section, fresh, stampsFirst);
+        stampsFirst = true;
         const bool doubtful =
             look.exists && (look.empty || !look.doc || (!blank.isEmpty() && isBlank(*look.doc, blank)));
         const qint64 now = nowMs();
@@ -628,7 +753,10 @@ Settled readSettled(const QString &path, const QString &section, const QString &
                          .arg(shownPath(path))
                          .arg(look.error->line)
                          .arg(look.error->reason));
-            return {look.doc, !(doubtful && recent)};
+            Settled settled{look.doc, !(doubtful && recent), std::nullopt, look.owner};
+            if (look.exists)
+                settled.mode = look.mode;
+            return settled;
         }
         // Looks again soon: the save in progress usually ends within milliseconds.
         QThread::msleep(std::clamp<qint64>(quietMs - age, 1, 10));
@@ -683,17 +811,27 @@ public:
             return false;
         };
 
+        const QString section = QLatin1String("HKEY_CURRENT_USER\\") + keyPath;
+        // One look at the file in the usual case (a plain file whose parse
+        // is kept): on a network home each look is a round trip.
+        const QByteArray fileName = QFile::encodeName(file);
+        FileStatus status{};
+        int error = ::lstat(fileName.constData(), &status) == 0 ? 0 : errno;
+        const bool linked = error == 0 && S_ISLNK(status.st_mode);
+        if (linked)
+            error = ::stat(fileName.constData(), &status) == 0 ? 0 : errno;
+
         // A link into a dotfiles folder that is not there (not yet cloned,
         // not mounted): say which link and where it points.
-        if (const std::optional<DanglingLink> dangling = danglingLinkOn(file)) {
-            if (dangling->link == file)
-                return failed(QStringLiteral("它是符号链接，指向的 %1 不存在").arg(shownPath(dangling->target)));
-            return failed(QStringLiteral("文件夹 %1 是符号链接，指向的 %2 不存在")
-                              .arg(shownPath(dangling->link), shownPath(dangling->target)));
+        if (error == ENOENT || error == ENOTDIR) {
+            if (const std::optional<DanglingLink> dangling = danglingLinkOn(file)) {
+                if (dangling->link == file)
+                    return failed(QStringLiteral("它是符号链接，指向的 %1 不存在").arg(shownPath(dangling->target)));
+                return failed(QStringLiteral("文件夹 %1 是符号链接，指向的 %2 不存在")
+                                  .arg(shownPath(dangling->link), shownPath(dangling->target)));
+            }
         }
 
-        namespace fs = std::filesystem;
-        const fs::path folderPath = folder.toStdString(), filePath = file.toStdString();
         // A file that is there but cannot be read fails every read and every
         // write alike, and is named as a read that failed.
         auto unreadable = [&](const QString &reason) {
@@ -701,36 +839,39 @@ public:
             m_failureIsRead = true;
             return false;
         };
-        std::error_code ec;
-        const fs::file_status status = fs::status(filePath, ec);
         // A chain of links too long to follow (the system follows 40) is
         // refused here, for drill starts and saves alike.
-        if (ec == std::errc::too_many_symbolic_link_levels)
-            return unreadable(fromStd(ec.message()));
-        if (fs::exists(status)) {
+        if (error == ELOOP)
+            return unreadable(systemReason(error));
+        if (error == 0) {
             // A file that can be read is used, whatever its permissions or
             // file system; only a write finds out whether it can be changed.
-            if (fs::is_directory(status))
+            if (S_ISDIR(status.st_mode))
                 return unreadable(QStringLiteral("它是文件夹，不是文件"));
-            if (fs::is_fifo(status))
+            if (S_ISFIFO(status.st_mode))
                 return unreadable(QStringLiteral("它是命名管道，不是文件"));
-            if (!fs::is_regular_file(status))
+            if (!S_ISREG(status.st_mode))
                 return unreadable(QStringLiteral("它不是普通文件"));
-            if (::access(filePath.c_str(), R_OK) != 0)
+            // The parse kept from this very state of the file shows that it
+            // can be read, and is what the reads held with this open see.
+            m_seed = keptFor(file, section, Identity::of(status));
+            m_seedAt = writesMade;
+            m_seedMissed = !m_seed;
+            if (!m_seed && ::access(fileName.constData(), R_OK) != 0)
                 return unreadable(systemReason(errno));
         } else {
             if (!canCreate)
                 return failed(QStringLiteral("注册表项不存在"));
-            fs::create_directories(folderPath, ec);
-            if (ec)
-                return failed(QStringLiteral("无法创建文件夹 %1: %2").arg(shownPath(folder), fromStd(ec.message())));
+            if (const int made = makeFolder(QFile::encodeName(folder)))
+                return failed(QStringLiteral("无法创建文件夹 %1: %2").arg(shownPath(folder), systemReason(made)));
             // The first write makes the file in that folder.
-            if (::access(folderPath.c_str(), W_OK | X_OK) != 0)
+            if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
                 return failed(QStringLiteral("文件夹 %1 不可写: %2").arg(shownPath(folder), systemReason(errno)));
         }
 
         m_file = file;
-        m_section = QLatin1String("HKEY_CURRENT_USER\\") + keyPath;
+        m_section = section;
+        m_linked = linked;
         m_open = true;
         sweepLeftovers(file);
         return true;
@@ -738,6 +879,9 @@ public:
 
     void closeKey() override
     {
+        forgetSeed();
+        m_stampsSeen = false;
+        m_held.reset();
         m_open = false;
         m_file.clear();
         m_section.clear();
@@ -748,6 +892,18 @@ public:
     std::string location() const override
     {
         return m_open ? QStringLiteral("设置文件 %1").arg(shownPath(m_file)).toStdString() : std::string();
+    }
+
+    void holdReads(bool hold) override
+    {
+        if (hold && m_holds++ == 0) {
+            m_held = std::move(m_seed);
+            m_heldAt = m_seedAt;
+            m_stampsSeen = m_seedMissed;
+        } else if (!hold && m_holds > 0 && --m_holds == 0) {
+            m_held.reset();
+        }
+        forgetSeed();
     }
 
     bool valueExists(const std::string &name) override
@@ -811,12 +967,24 @@ public:
     }
 
 private:
-    std::shared_ptr<const Document> load() const
+    // The file's values as they are now, or as the look held for these reads
+    // found them.
+    std::shared_ptr<const Document> load()
     {
+        forgetSeed();
+        const bool stampsSeen = std::exchange(m_stampsSeen, false);
         if (!m_open)
             return std::make_shared<const Document>();
+        if (m_held && m_heldAt == writesMade)
+            return m_held;
+        const std::uint64_t before = writesMade;
         try {
-            return readSettled(m_file, m_section, QString(), false).doc;
+            std::shared_ptr<const Document> doc = readSettled(m_file, m_section, QString(), false, !stampsSeen).doc;
+            if (m_holds > 0) {
+                m_held = doc;
+                m_heldAt = before;
+            }
+            return doc;
         } catch (const std::bad_alloc &) {
             fail(QStringLiteral("内存不足，无法读取设置文件 %1").arg(shownPath(m_file)));
         }
@@ -830,9 +998,11 @@ private:
         return *value;
     }
 
-    [[noreturn]] static void wrongType(const std::string &name)
+    // Named with its file, as every other message about the options is.
+    [[noreturn]] void wrongType(const std::string &name) const
     {
-        fail(QStringLiteral("注册表值 %1 的数据类型不正确").arg(quoted(fromStd(name))));
+        fail(QStringLiteral("设置文件 %1 中的注册表值 %2 的数据类型不正确")
+                 .arg(shownPath(m_file), quoted(fromStd(name))));
     }
 
     void write(const std::string &name, std::uint32_t type, const QByteArray &data)
@@ -866,27 +1036,43 @@ private:
                 if (c.unicode() < 0x20)
                     refused(QStringLiteral("值名称 %1 含有控制字符").arg(quoted(value.name)));
 
+        forgetSeed();
+        m_stampsSeen = false;
         try {
-            // The lock and the new file go beside the file a link leads to.
-            const QString target = finalPath(m_file);
+            // The lock and the new file go beside the file a link leads to
+            // (the open saw whether the file is one, and a write follows
+            // its open at once).
+            const QString target = m_linked ? finalPath(m_file) : m_file;
             const QByteArray targetName = QFile::encodeName(target);
-            const bool hadFile = ::access(targetName.constData(), F_OK) == 0;
+            // Whether the file is there and may be changed, in one look.
+            const int writable = ::access(targetName.constData(), W_OK) == 0 ? 0 : errno;
+            const bool hadFile = writable != ENOENT && writable != ENOTDIR;
             const QString unchanged = hadFile ? QStringLiteral("，原文件未作改动") : QString();
-            if (hadFile && ::access(targetName.constData(), W_OK) != 0)
-                throw WriteFailure{QStringLiteral("文件不可写 (%1)，原文件未作改动").arg(systemReason(errno))};
-            const QString targetFolder = QFileInfo(target).absolutePath();
-            if (::access(QFile::encodeName(targetFolder).constData(), W_OK | X_OK) != 0) {
-                const QString reason = systemReason(errno);
-                // Behind a link, the folder that refuses is not the one the
-                // file's own name shows: name it.
-                if (target != m_file)
-                    throw WriteFailure{QStringLiteral("它是符号链接，指向的文件所在的文件夹 %1 不可写 (%2)%3")
-                                           .arg(shownPath(targetFolder), reason, unchanged)};
-                throw WriteFailure{QStringLiteral("它所在的文件夹不可写 (%1)%2").arg(reason, unchanged)};
-            }
+            if (hadFile && writable != 0)
+                throw WriteFailure{QStringLiteral("文件不可写 (%1)，原文件未作改动").arg(systemReason(writable))};
 
-            WriteLock lock(target + QLatin1String(".lock"));
-            lock.lock(hadFile);
+            const QString lockPath = target + QLatin1String(".lock");
+            WriteLock lock(lockPath);
+            try {
+                lock.lock();
+            } catch (const WriteLock::Unmade &unmade) {
+                // Usually the folder refuses new files, and that is what to
+                // mend: it is looked at only then, a round trip saved for
+                // every save that succeeds.
+                const QString targetFolder = QFileInfo(target).absolutePath();
+                if (::access(QFile::encodeName(targetFolder).constData(), W_OK | X_OK) != 0) {
+                    const QString reason = systemReason(errno);
+                    // Behind a link, the folder that refuses is not the one the
+                    // file's own name shows: name it.
+                    if (target != m_file)
+                        throw WriteFailure{QStringLiteral("它是符号链接，指向的文件所在的文件夹 %1 不可写 (%2)%3")
+                                               .arg(shownPath(targetFolder), reason, unchanged)};
+                    throw WriteFailure{QStringLiteral("它所在的文件夹不可写 (%1)%2").arg(reason, unchanged)};
+                }
+                throw WriteFailure{
+                    QStringLiteral("无法创建锁文件 %1: %2")
+                        .arg(quoted(QFileInfo(lockPath).fileName()), writeReason(unmade.error, hadFile))};
+            }
             const Settled read = readSettled(target, m_section, onlyIfBlank, true);
             if (!onlyIfBlank.isEmpty()) {
                 // Someone else's save in progress is never overwritten.
@@ -902,8 +1088,9 @@ private:
             if (bytes.size() > LargestFile)
                 throw WriteFailure{
                     QStringLiteral("新文件将超过 %1 MB 的上限，原文件未作改动").arg(LargestFile / (1024 * 1024))};
-            replaceFile(target, bytes);
-            removeStaleNewFiles(target);
+            replaceFile(target, bytes, read.mode);
+            ++writesMade;
+            removeStaleNewFiles(target, read.mode ? read.owner : ::getuid());
         } catch (const WriteFailure &failure) {
             refused(failure.reason);
         } catch (const std::bad_alloc &) {
@@ -915,8 +1102,27 @@ private:
     bool m_open = false;
     QString m_file;                                           // the key's file while a key is open
     QString m_section;                                        // the key's section header, without brackets
+    bool m_linked = false;                                    // the key's file was a symlink at the open
     QString m_failure = QStringLiteral("没有打开的注册表项"); // why no key is open
     bool m_failureIsRead = false; // m_failure is a whole message: a file there could not be read
+    // Reads that share one look (holdReads): how many holds are on, the look
+    // and the count of writes when it was taken.
+    int m_holds = 0;
+    std::shared_ptr<const Document> m_held;
+    std::uint64_t m_heldAt = 0;
+    // The open's look, for a hold that begins right after it: the kept
+    // parse that its stamps matched, or that they matched none.
+    std::shared_ptr<const Document> m_seed;
+    std::uint64_t m_seedAt = 0;
+    bool m_seedMissed = false;
+    // The next read need not compare the stamps before it opens the file.
+    bool m_stampsSeen = false;
+
+    void forgetSeed()
+    {
+        m_seed.reset();
+        m_seedMissed = false;
+    }
 };
 
 } // namespace

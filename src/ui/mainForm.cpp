@@ -413,9 +413,13 @@ void TfrmMain::enableTimer1()
 
 void TfrmMain::StartTest()
 {
-    LoadSettings();
     {
+        // The load and the second reading of the length share one look at
+        // the options file: on a home on the network each look is a round
+        // trip that the window waits for.
         TReg reg = OpenSettings();
+        const TReg::ReadsTogether together(reg);
+        LoadSettings(reg);
         timeLimit =
             static_cast<std::uint32_t>(StrToIntDef(reg.ReadValue(Settings::tmTest, 0), Settings::TestTimeFallback));
     }
@@ -638,6 +642,12 @@ void TfrmMain::UpdateStatus(int speedKind)
 void TfrmMain::LoadSettings()
 {
     TReg reg = OpenSettings();
+    const TReg::ReadsTogether together(reg);
+    LoadSettings(reg);
+}
+
+void TfrmMain::LoadSettings(TReg &reg)
+{
     // An editor saving the file in place can show it empty for a moment; the
     // defaults go in only if isFirstUse is still missing when they are
     // written, and the values are loaded as usual otherwise.

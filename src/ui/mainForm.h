@@ -19,6 +19,7 @@
 class QLineEdit;
 class QLabel;
 class NumLockHint;
+class TReg;
 
 namespace Ui {
 class TfrmMain;
@@ -64,6 +65,8 @@ public:
     // Whether it wrote them: not when isFirstUse turned up meanwhile.
     bool WriteDefaultSettings();
     void LoadSettings();
+    // The same, through a key that the caller holds open (and reads again).
+    void LoadSettings(TReg &reg);
     void CheckEntry(QLineEdit *target, QLineEdit *entry, int box, std::uint16_t key);
 
     // Event handlers, connected in the constructor.
