@@ -73,8 +73,11 @@ def quiet(session, env=None):
 
 
 def exported(session, folder, key):
-    """The key's own values as `reg export` writes them: {name: line}."""
+    """The key's own values as `reg export` writes them: {name: line}; none
+    for a key the account lacks."""
     path = os.path.join(folder, "export.reg")
+    if wine(session, "reg", "query", key, check=False).returncode != 0:
+        return {}
     wine(session, "reg", "export", key, path, "/y")
     with open(path, "rb") as f:
         text = f.read().decode("utf-16")
