@@ -150,6 +150,13 @@ def msiexec(session, *argv):
     return run(session, "msiexec", *argv, check=False).returncode
 
 
+def msiexec_with_interface(session, package):
+    """Installs as a double-click does. The program it starts may hold what
+    it inherits: no pipe that would keep this waiting."""
+    return subprocess.run([WINE, "msiexec", "/i", package], env=wine_env(session), stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120).returncode
+
+
 def refused_with(session, package):
     """Installs package with the basic interface and returns the texts of
     the message boxes it shows (each answered with OK); the install must
@@ -247,7 +254,7 @@ def scenario_run(session, folder):
     run(session, "reg", "add", KEY, "/v", "tmDelay", "/t", "REG_SZ", "/d", "250", "/f")
     options = registry(session)
     drawn = scenario.targets(session, 5)
-    assert msiexec(session, "/i", MSI) == 0
+    assert msiexec_with_interface(session, MSI) == 0
     _, link = check_installed(session, VERSION)
     assert registry(session) == options, registry(session)
     score_a_row(session, drawn)
