@@ -171,7 +171,7 @@ def measure(screen, case, name, window):
         if screen.system and rating != SYSTEM_HIGHLIGHT:
             screen.failures.append(f"result: the rating on {rating}, not the system's highlight {SYSTEM_HIGHLIGHT}")
     elif name == "message":
-        parts = message_parts(window, screen.scale)
+        parts = message_parts(window, screen.scale, centred=screen.system)
         screen.text(window[:2], parts["text"], "message: text", inset=(0, 0))
         screen.text(window[:2], parts["button"], "message: button", inset=(14, 6))
 
@@ -187,7 +187,7 @@ def run_case(session, folder, saved, case, dark, style, dpi, contrast):
     program = session.spawn(f"moravel-{case}", [WINE, EXE], env)
     try:
         tour(session, program, env, scale, lambda name, window: measure(screen, case, name, window),
-             result=contrast)
+             result=contrast, classic=contrast)
     except BaseException:
         print(f"--- {case}: Wine's output:\n{session.log('moravel-' + case)}", file=sys.stderr)
         raise
