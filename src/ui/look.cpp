@@ -21,6 +21,8 @@ namespace {
 class GroupTitleStyle : public QProxyStyle
 {
 public:
+    using QProxyStyle::QProxyStyle;
+
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl part,
                          const QWidget *widget) const override
     {
@@ -113,7 +115,9 @@ QColor ReadableOn(const QColor &fill, const QColor &text)
 void PlaceGroupTitles(QGroupBox *group)
 {
     static QStyle *const style = [] {
-        auto *made = new GroupTitleStyle;
+        // Over the application's style (Qt's classic one in high contrast),
+        // not the desktop's, which a proxy takes by default.
+        auto *made = new GroupTitleStyle(QApplication::style()->name());
         made->setParent(qApp); // lives as long as the application
         return made;
     }();
