@@ -3,11 +3,13 @@
 // other windows are made when first used), and runs the loop until the
 // program is told to end.
 
-#include "config.h"
-#include "generator.h"
-#include "mainForm.h"
 #include "application.h"
 #include "commandline.h"
+#include "config.h"
+#include "generator.h"
+#include "highcontrast.h"
+#include "look.h"
+#include "mainForm.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -69,6 +71,7 @@ int main(int argc, char *argv[])
         Application::InstallQtTranslations(QLocale::system());
         QApplication::setDesktopFileName(QStringLiteral(MORAVEL_APP_ID));
         Application::InstallFontSubstitutes();
+        Look::UseSystemColours(HighContrast::On());
         Application::MakeControlsReadable();
 
         // Shown from inside the loop, so that the start-up chooser's Exit can

@@ -1,4 +1,5 @@
 #include "commandline.h"
+#include "config.h"
 #include "settings.h"
 
 #include <QCommandLineParser>
@@ -70,8 +71,11 @@ void answer(const QString &text, bool isError)
         DWORD written = 0;
         ::WriteFile(out, bytes.constData(), DWORD(bytes.size()), &written, nullptr);
     } else {
+        // Titled as the Start menu names the program (its file's name, in
+        // the text, says how to call it).
+        const QString title = QStringLiteral(MORAVEL_PRODUCT_NAME);
         ::MessageBoxW(nullptr, reinterpret_cast<const wchar_t *>(text.utf16()),
-                      reinterpret_cast<const wchar_t *>(QCoreApplication::applicationName().utf16()),
+                      reinterpret_cast<const wchar_t *>(title.utf16()),
                       MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION));
     }
 }

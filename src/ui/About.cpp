@@ -88,7 +88,7 @@ void TAboutBox::showEmblem()
     if (rendered != side)
         icon = icon.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QImage emblem(QSize(61, 53) * ratio, QImage::Format_RGB888);
-    emblem.fill(Look::DialogFace);
+    emblem.fill(Look::Shown(Look::DialogFace));
     QPainter painter(&emblem);
     painter.drawImage(QPoint(qRound(4 * ratio), 0), icon);
     painter.end();

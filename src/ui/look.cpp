@@ -21,6 +21,8 @@ namespace {
 class GroupTitleStyle : public QProxyStyle
 {
 public:
+    using QProxyStyle::QProxyStyle;
+
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl part,
                          const QWidget *widget) const override
     {
@@ -33,6 +35,8 @@ public:
 
 // Text reads on its background from this contrast up (WCAG's level AA).
 constexpr double ReadableContrast = 4.5;
+
+bool systemColours = false;
 
 double relativeLuminance(const QColor &colour)
 {
@@ -73,6 +77,25 @@ void keepChoicesLight(QWidget *widget)
 
 } // namespace
 
+void UseSystemColours(bool use)
+{
+    systemColours = use;
+    // Windows' visual style draws its own light buttons and boxes whatever
+    // the system's colours; Qt's classic style draws them in the palette's.
+    if (use)
+        QApplication::setStyle(QStringLiteral("windows"));
+}
+
+bool UsesSystemColours()
+{
+    return systemColours;
+}
+
+QColor Shown(const QColor &designed)
+{
+    return systemColours ? QApplication::palette().color(QPalette::Window) : designed;
+}
+
 double Contrast(const QColor &a, const QColor &b)
 {
     const double first = relativeLuminance(a);
@@ -92,7 +115,9 @@ QColor ReadableOn(const QColor &fill, const QColor &text)
 void PlaceGroupTitles(QGroupBox *group)
 {
     static QStyle *const style = [] {
-        auto *made = new GroupTitleStyle;
+        // Over the application's style (Qt's classic one in high contrast),
+        // not the desktop's, which a proxy takes by default.
+        auto *made = new GroupTitleStyle(QApplication::style()->name());
         made->setParent(qApp); // lives as long as the application
         return made;
     }();
@@ -112,6 +137,11 @@ QFont Face(const QString &family, int pixels, bool bold)
 
 void Fill(QWidget *widget, const QColor &colour)
 {
+    if (systemColours) {
+        // The palette is the system's: the widget paints its window colour.
+        widget->setAutoFillBackground(true);
+        return;
+    }
     // The bevel of a panel takes its shades from the colour.
     QPalette palette = widget->palette();
     palette.setColor(widget->backgroundRole(), colour);
@@ -138,6 +168,8 @@ void Fill(QWidget *widget, const QColor &colour)
 
 void Ink(QWidget *widget, const QColor &colour)
 {
+    if (systemColours)
+        return;
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, colour);
     palette.setColor(QPalette::Text, colour);
@@ -146,11 +178,38 @@ void Ink(QWidget *widget, const QColor &colour)
     widget->setPalette(palette);
 }
 
+void Mark(QWidget *widget, const QColor &colour)
+{
+    if (!systemColours) {
+        Ink(widget, colour);
+        return;
+    }
+    QPalette palette = widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor highlight = palette.color(group, QPalette::Highlight);
+        palette.setColor(group, QPalette::Window, highlight);
+        palette.setColor(group, QPalette::WindowText,
+                         ReadableOn(highlight, palette.color(group, QPalette::HighlightedText)));
+    }
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
 void Link(QWidget *widget, QFont face)
 {
     face.setUnderline(true);
     widget->setFont(face);
-    Ink(widget, Qt::blue);
+    if (!systemColours) {
+        Ink(widget, Qt::blue);
+        return;
+    }
+    // The system's link colour where it reads on the window, as Windows'
+    // own links in high contrast; the underline tells it from the text.
+    QPalette palette = widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::WindowText,
+                         ReadableOn(palette.color(group, QPalette::Window), palette.color(group, QPalette::Link)));
+    widget->setPalette(palette);
 }
 
 } // namespace Look

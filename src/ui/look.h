@@ -23,6 +23,17 @@ inline const QColor TitleStrip{242, 253, 251};
 inline const QColor DialogFace{238, 238, 238};
 inline const QColor DrillArea{183, 191, 211};
 
+// While the person has Windows' high contrast on, every window shows the
+// system's colours (its palette) instead of the designed fills and inks: the
+// boxes, buttons and texts too, and what the design marks in colour (the
+// error flag, the rating) in the system's highlight. Set once at start-up,
+// before any window is made.
+void UseSystemColours(bool use);
+bool UsesSystemColours();
+
+// The fill shown for a designed one: itself, or the system's window colour.
+QColor Shown(const QColor &designed);
+
 // A face at a character height in pixels, as the form descriptions give them.
 QFont Face(const QString &family, int pixels, bool bold = false);
 
@@ -32,8 +43,12 @@ QFont Face(const QString &family, int pixels, bool bold = false);
 void Fill(QWidget *widget, const QColor &colour);
 
 // The widget's text in the colour. A box that paints its own base gets one
-// the colour reads on.
+// the colour reads on. (The system's text colour, in high contrast.)
 void Ink(QWidget *widget, const QColor &colour);
+
+// A text that must stand out from the ordinary ones: in the colour, or in
+// the system's highlighted text on its highlight, in high contrast.
+void Mark(QWidget *widget, const QColor &colour);
 
 // The contrast ratio of two colours, from 1 to 21 (as WCAG reckons it).
 double Contrast(const QColor &a, const QColor &b);

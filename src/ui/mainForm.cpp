@@ -168,14 +168,22 @@ void TfrmMain::setLook()
         status->setFont(Look::Face(Look::Clerical, statusPixels));
     }
     Look::Fill(ui->stFlagError, Look::DrillArea);
-    Look::Ink(ui->stFlagError, Qt::red);
+    Look::Mark(ui->stFlagError, Qt::red);
     ui->stFlagError->setFont(Look::Face(Look::Clerical, 37));
+    for (QLineEdit *box : ui->Panel1->findChildren<QLineEdit *>()) {
+        box->setFont(Look::Face(Look::SansSerif, 16, true));
+        // In the system's base, the same as the window's in high contrast,
+        // a box shows only by its edge.
+        if (Look::UsesSystemColours())
+            box->setFrame(true);
+    }
+    if (Look::UsesSystemColours())
+        return; // the boxes in the system's base and text
     // Every box of the drill in one look: the desktop's base and text where
     // target 1's fixed black reads on that base (the designed look, on a
     // light desktop), else black on white, as designed, for all of them.
     const QColor boxBase = Look::ReadableOn(Qt::black, palette().color(QPalette::Base));
     for (QLineEdit *box : ui->Panel1->findChildren<QLineEdit *>()) {
-        box->setFont(Look::Face(Look::SansSerif, 16, true));
         QPalette colours = box->palette();
         for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
             colours.setColor(group, QPalette::Base, boxBase);

@@ -27,7 +27,7 @@ void TfrmResult::setLook()
     Look::Fill(ui->StaticText1, Look::TitleStrip);
     for (QLabel *line : {ui->StaticText1, ui->stSpeed, ui->stCorrRate, ui->stTime, ui->stOption})
         line->setFont(Look::Face(Look::SansSerif, 16, true));
-    Look::Ink(ui->stOption, Qt::red);
+    Look::Mark(ui->stOption, Qt::red);
 }
 
 void TfrmResult::placeWindow()

@@ -10,6 +10,9 @@ help.txt`), in a Chinese (zh_CN, zh_TW) and an English account:
   - the file has Windows' line ends (CRLF, never a bare LF);
   - --version names the version; an unknown option is refused, in the
     account's language.
+Started as from the desktop (Wine's `start /unix`: no console and no output
+sent anywhere), --help answers in a message box titled with the program's
+name as the Start menu gives it, which a person closes; the program ends.
 
 Environment: MORAVEL_EXE, MORAVEL_WINE, MORAVEL_VERSION, WINEPREFIX (CTest).
 """
@@ -19,10 +22,15 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "display"))
+
+from harness import Session, wait_for  # noqa: E402
+
 EXE = os.environ["MORAVEL_EXE"]
 WINE = os.environ.get("MORAVEL_WINE", "wine")
 VERSION = os.environ["MORAVEL_VERSION"]
 KEY = r"HKEY_CURRENT_USER\Software\Halvorn\Moravel"
+NAME = "Moravel 小键盘练习"
 
 # account locale, its code page, texts the help must hold
 ACCOUNTS = [
@@ -87,6 +95,24 @@ for locale, codepage, texts in ACCOUNTS:
     message = err.decode(codepage, errors="replace")
     check(code == 1 and UNKNOWN[locale] in message and crlf_only(err),
           f"{locale} --no-such-option: {code} {err!r}")
+
+with Session() as session:
+    env = dict(os.environ, LC_ALL="zh_CN.UTF-8", LANG="zh_CN.UTF-8", DISPLAY=session.env["DISPLAY"])
+    program = subprocess.Popen([WINE, "start", "/wait", "/unix", EXE, "--help"], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        boxes = wait_for(f"the help box titled {NAME!r}", lambda: session.top_levels(NAME) or program.poll() is not None,
+                         timeout=30)
+        check(boxes is not True, f"started from the desktop, --help ended ({program.poll()}) with no box {NAME!r}")
+        if boxes is not True:
+            print(f"--- the help box {NAME!r}: {boxes}")
+            session.close_window(NAME)
+            code = program.wait(timeout=30)
+            check(code == 0, f"the help box closed, the program exited {code}")
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait(timeout=10)
 
 if failures:
     print(f"{len(failures)} failure(s)")

@@ -2,17 +2,22 @@
 """The installer under Wine, as a person without administrator rights meets it.
 
 In the scratch prefix, with the person's options already in the registry:
-  1. on a Windows older than 10 the installer refuses, in a message box with
-     the Chinese reason, and installs nothing;
-  2. on Windows 10 an older build installs silently (msiexec /i /qn) for the
-     user: the program under the user's local programs folder, the Chinese
-     Start-menu shortcut with the program's icon, an uninstall entry with
-     name, publisher, version, icon and size;
-  3. the person changes options; the build being tested replaces the older
-     one in place (one entry, the new version) and the options stay;
+  1. on a Windows older than the program runs on the installer refuses, in a
+     message box with the Chinese reason, and installs nothing: Windows 7,
+     and Windows 10 1803 (build 17134: the registry's build number set, as
+     the installer reads it);
+  2. on Windows 10 1809 (build 17763, the oldest it runs on) an older build
+     installs silently (msiexec /i /qn) for the user: the program under the
+     user's local programs folder, the Chinese Start-menu shortcut with the
+     program's icon, an uninstall entry with name, publisher, version, icon
+     and size; and nothing starts or shows;
+  3. the person changes options; the build being tested, installed with the
+     installer's interface, replaces the older one in place (one entry, the
+     new version), the options stay, and the install ends in the installed
+     program, started by the installer, which scores a row typed on the
+     keypad;
   4. an older build is then refused;
-  5. the installed program, started as the shortcut starts it, scores a row
-     typed on the keypad;
+  5. the shortcut starts the program in its folder;
   6. msiexec /x /qn leaves no file, folder, shortcut or entry of ours, and the
      options as they were.
 The account is English (the installer's names must not depend on the
@@ -34,7 +39,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import scenario  # noqa: E402
 from scenario import CHOOSER, CHOOSER_TEST, MAIN, MAIN_BUTTONS, MAIN_FLAG, MAIN_TARGETS  # noqa: E402
-from scenario import area, click, keypad, red_pixels, registry, window  # noqa: E402
+from scenario import area, click, keypad, red_pixels, registry, window, windows  # noqa: E402
 
 from harness import Session, wait_for  # noqa: E402
 
@@ -48,6 +53,10 @@ WINE = os.environ.get("MORAVEL_WINE", "wine")
 PREFIX = os.environ["WINEPREFIX"]
 KEY = scenario.KEY
 NAME = "Moravel 小键盘练习"
+CURRENT_VERSION = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion"
+# Windows 10's builds: 1803, and 1809, the oldest the program runs on (Qt
+# 6.4's own minimum; exe_imports.py holds the installer to it).
+BUILD_TOO_OLD, BUILD_OLDEST = 17134, 17763
 
 
 def older(version):
@@ -94,6 +103,23 @@ def windows_version(session, version=None):
     return run(session, "winecfg", "-v").stdout.decode().strip()
 
 
+def windows_build(session, build):
+    """Windows 10 of that build, as the registry tells the installer."""
+    for name in ("CurrentBuildNumber", "CurrentBuild"):
+        run(session, "reg", "add", CURRENT_VERSION, "/v", name, "/t", "REG_SZ", "/d", str(build), "/f")
+
+
+def nothing_started(session, what):
+    """Every program of the prefix ends by itself (a program started for the
+    person would wait for them), having shown no window."""
+    shown = [size for size in (CHOOSER, MAIN) if windows(session, size)]
+    try:
+        settle(session)
+    except subprocess.TimeoutExpired:
+        raise AssertionError(f"{what}: a program still runs afterwards") from None
+    assert not shown, f"{what}: windows shown: {shown}"
+
+
 def helper(session, *argv, check=True):
     """The helper's lines, each a dict of its fields."""
     lines = run(session, HELPER, *argv, check=check).stdout.decode("utf-8").splitlines()
@@ -122,6 +148,13 @@ def installed_folder():
 
 def msiexec(session, *argv):
     return run(session, "msiexec", *argv, check=False).returncode
+
+
+def msiexec_with_interface(session, package):
+    """Installs as a double-click does. The program it starts may hold what
+    it inherits: no pipe that would keep this waiting."""
+    return subprocess.run([WINE, "msiexec", "/i", package], env=wine_env(session), stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120).returncode
 
 
 def refused_with(session, package):
@@ -161,14 +194,11 @@ def check_installed(session, version):
     return os.path.join(folders[0], "moravel.exe"), link
 
 
-def score_a_row(session, exe):
-    """Starts the installed program from its folder, as its shortcut does,
-    and types the first row of a test on the keypad: no flag, a new row
-    drawn."""
-    drawn = scenario.targets(session, 5)
-    program = subprocess.Popen([WINE, exe], cwd=os.path.dirname(exe), env=wine_env(session),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    chooser = window(session, "mode chooser", CHOOSER, timeout=60)
+def score_a_row(session, drawn):
+    """On the program the installer started: picks a test in its chooser and
+    types the first row (drawn) on the keypad: no flag, a new row drawn;
+    then 退出 ends the program."""
+    chooser = window(session, "mode chooser of the program the installer started", CHOOSER, timeout=60)
     time.sleep(0.5)
     click(session, chooser, CHOOSER_TEST)
     main = window(session, "main window", MAIN)
@@ -180,11 +210,8 @@ def score_a_row(session, exe):
         assert red_pixels(area(session, main, MAIN_FLAG)) == 0, f"{target} was flagged"
     wait_for("a new row", lambda: area(session, main, MAIN_TARGETS) != row)
     click(session, main, MAIN_BUTTONS["退出"])
-    try:
-        wait_for("the program to end", lambda: program.poll() is not None, timeout=30)
-    finally:
-        if program.poll() is None:
-            program.kill()
+    window(session, "main window", MAIN, present=False, timeout=30)
+    settle(session)
 
 
 def scenario_run(session, folder):
@@ -203,33 +230,42 @@ def scenario_run(session, folder):
                         ("tmDelay", "100"), ("isFirstUse", "false")):
         run(session, "reg", "add", KEY, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
 
-    # 1. Windows 7 is refused with the reason, in Chinese.
+    # 1. Windows 7, and Windows 10 before 1809, are refused with the reason,
+    # in Chinese.
     windows_version(session, "win7")
     text = refused_with(session, MSI)
     assert "需要 Windows 10" in text, text
+    windows_version(session, "win10")
+    windows_build(session, BUILD_TOO_OLD)
+    text = refused_with(session, MSI)
+    assert "需要 Windows 10" in text, f"build {BUILD_TOO_OLD}: {text}"
     assert entries(session) == [] and links(session) == [] and not installed_folder()
 
-    # 2. Windows 10: the older build, for this user.
-    windows_version(session, "win10")
+    # 2. The oldest Windows 10 it runs on: the older build, for this user,
+    # silently: nothing starts.
+    windows_build(session, BUILD_OLDEST)
     assert msiexec(session, "/i", old_msi, "/qn") == 0
+    nothing_started(session, "the silent install")
     check_installed(session, lower)
 
-    # 3. Options changed, then the upgrade: in place, the options kept.
+    # 3. Options changed, then the upgrade with the installer's interface:
+    # in place, the options kept, and the program started at the end.
     run(session, "reg", "add", KEY, "/v", "tmTest", "/t", "REG_SZ", "/d", "42", "/f")
     run(session, "reg", "add", KEY, "/v", "tmDelay", "/t", "REG_SZ", "/d", "250", "/f")
     options = registry(session)
-    assert msiexec(session, "/i", MSI, "/qn") == 0
-    exe, link = check_installed(session, VERSION)
+    drawn = scenario.targets(session, 5)
+    assert msiexec_with_interface(session, MSI) == 0
+    _, link = check_installed(session, VERSION)
     assert registry(session) == options, registry(session)
+    score_a_row(session, drawn)
 
     # 4. The older build does not replace the newer one.
     text = refused_with(session, old_msi)
     assert "更新版本" in text, text
     check_installed(session, VERSION)
 
-    # 5. The installed program works.
+    # 5. The shortcut starts it in its folder.
     assert link["workdir"].lower().rstrip("\\").endswith(r"\programs\moravel"), link
-    score_a_row(session, exe)
     options = registry(session)
 
     # 6. Uninstalled: nothing of ours left, the options as they were.

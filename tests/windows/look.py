@@ -5,7 +5,11 @@ private Xvfb, measured from the screen's pixels.
 The account's colours are set as Windows' High Contrast Black sets them
 (Window and ButtonFace black, WindowText and ButtonText white), with Wine's
 visual style on (its default) and off, at 96 and 144 DPI; and left as the
-prefix has them (the light look). In each case, from the pixels:
+prefix has them (the light look). With those colours and high contrast
+itself switched on (the HighContrast key's flags, bit 1), every window takes
+the system's colours: its fill is the system's window colour, and the
+result window's rating stands out in the system's highlight (a test of 3 s
+brings it). In each case, from the pixels:
   - the five command buttons' text reads on their faces (4.5:1 or more);
   - every box of the drill (targets and entries) has one base, and their
     digits read on it; so do the status texts on the drill's fill;
@@ -41,6 +45,10 @@ READABLE = 4.5
 
 COLOURS = r"HKEY_CURRENT_USER\Control Panel\Colors"
 DESKTOP = r"HKEY_CURRENT_USER\Control Panel\Desktop"
+HIGH_CONTRAST = r"HKEY_CURRENT_USER\Control Panel\Accessibility\HighContrast"
+# HighContrast's Flags as Windows writes them: the shortcut's bits, with the
+# lowest one ("on") set or clear.
+CONTRAST_ON, CONTRAST_OFF = "127", "126"
 THEME = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\ThemeManager"
 
 # As Windows' High Contrast Black sets them.
@@ -56,13 +64,20 @@ DARK = {"Window": "0 0 0", "WindowText": "255 255 255", "ButtonFace": "0 0 0", "
 STORED = {"dataOT": "1", "speedOT": "1", "isMaskNotNumKey": "true", "tmTest": "600", "tmDelay": "100",
           "isFirstUse": "false"}
 
-# name, dark colours, visual style, DPI
+# name, dark colours, visual style, DPI, high contrast on
 CASES = [
-    ("light-96", False, True, 96),
-    ("dark-style-96", True, True, 96),
-    ("dark-classic-96", True, False, 96),
-    ("dark-style-144", True, True, 144),
+    ("light-96", False, True, 96, False),
+    ("dark-style-96", True, True, 96, False),
+    ("dark-classic-96", True, False, 96, False),
+    ("dark-style-144", True, True, 144, False),
+    ("contrast-style-96", True, True, 96, True),
 ]
+# The system's window and highlight colours of DARK.
+SYSTEM_WINDOW = (0, 0, 0)
+SYSTEM_HIGHLIGHT = (26, 235, 255)
+# The result window's lines (forms/resultForm.ui), where they begin.
+RESULT_LINES = {"速度": (16, 40, 60, 24), "正确率": (16, 72, 60, 24), "时间": (16, 104, 60, 24)}
+RESULT_RATING = (16, 136, 60, 24)
 
 
 def luminance(rgb):
@@ -80,8 +95,8 @@ def contrast(a, b):
 
 
 class Screen:
-    def __init__(self, session, case, scale):
-        self.session, self.case, self.scale = session, case, scale
+    def __init__(self, session, case, scale, system=False):
+        self.session, self.case, self.scale, self.system = session, case, scale, system
         self.measured = []
         self.failures = []
 
@@ -106,12 +121,13 @@ class Screen:
         return background
 
 
-def case_values(saved, dark, style, dpi):
+def case_values(saved, dark, style, dpi, contrast):
     """The registry as the case wants it: the saved values, changed."""
     colours = [saved[COLOURS].get(name, f'"{name}"=-') for name in DARK]
     if dark:
         colours += [f'"{name}"="{value}"' for name, value in DARK.items()]
     return [(COLOURS, colours),
+            (HIGH_CONTRAST, [f'"Flags"="{CONTRAST_ON if contrast else CONTRAST_OFF}"']),
             (THEME, [f'"ThemeActive"="{1 if style else 0}"']),
             (DESKTOP, [f'"LogPixels"=dword:{dpi:08x}']),
             (OPTIONS_KEY, None),
@@ -120,6 +136,7 @@ def case_values(saved, dark, style, dpi):
 
 def restored_values(saved):
     return [(COLOURS, [saved[COLOURS].get(name, f'"{name}"=-') for name in DARK]),
+            (HIGH_CONTRAST, [saved[HIGH_CONTRAST].get("Flags", '"Flags"=-')]),
             (THEME, [saved[THEME].get("ThemeActive", '"ThemeActive"=-')]),
             (DESKTOP, [saved[DESKTOP].get("LogPixels", '"LogPixels"=-')]),
             (OPTIONS_KEY, None)]
@@ -128,6 +145,11 @@ def restored_values(saved):
 def measure(screen, case, name, window):
     """What a window's pixels read, as it shows in the tour."""
     shot(screen.session, window, f"look-{case}-{name}")
+    if screen.system:
+        fill = screen.background(window)
+        screen.measured.append((f"{name}: fill", 0.0, fill))
+        if fill != SYSTEM_WINDOW:
+            screen.failures.append(f"{name}: filled in {fill}, not the system's window colour {SYSTEM_WINDOW}")
     if name == "main":
         for button, rect in MAIN_BUTTONS.items():
             screen.text(window, rect, f"main: button {button}", inset=(14, 7))
@@ -142,23 +164,30 @@ def measure(screen, case, name, window):
     elif name in DIALOGS:
         for what, rect in DIALOGS[name][3].items():
             screen.text(window, rect, f"{name}: {what}", inset=(14, 7) if what == "确定" else (3, 3))
+    elif name == "result":
+        for what, rect in RESULT_LINES.items():
+            screen.text(window, rect, f"result: {what}", inset=(0, 0))
+        rating = screen.text(window, RESULT_RATING, "result: rating", inset=(0, 0))
+        if screen.system and rating != SYSTEM_HIGHLIGHT:
+            screen.failures.append(f"result: the rating on {rating}, not the system's highlight {SYSTEM_HIGHLIGHT}")
     elif name == "message":
-        parts = message_parts(window, screen.scale)
+        parts = message_parts(window, screen.scale, centred=screen.system)
         screen.text(window[:2], parts["text"], "message: text", inset=(0, 0))
         screen.text(window[:2], parts["button"], "message: button", inset=(14, 6))
 
 
-def run_case(session, folder, saved, case, dark, style, dpi):
+def run_case(session, folder, saved, case, dark, style, dpi, contrast):
     scale = dpi / 96
-    screen = Screen(session, case, scale)
+    screen = Screen(session, case, scale, system=contrast)
     quiet(session)
-    import_values(session, folder, case_values(saved, dark, style, dpi))
+    import_values(session, folder, case_values(saved, dark, style, dpi, contrast))
     quiet(session)
 
     env = wine_env(session)
     program = session.spawn(f"moravel-{case}", [WINE, EXE], env)
     try:
-        tour(session, program, env, scale, lambda name, window: measure(screen, case, name, window))
+        tour(session, program, env, scale, lambda name, window: measure(screen, case, name, window),
+             result=contrast, classic=contrast)
     except BaseException:
         print(f"--- {case}: Wine's output:\n{session.log('moravel-' + case)}", file=sys.stderr)
         raise
@@ -178,7 +207,7 @@ def main():
         # Room for the windows at 144 DPI wherever Wine puts them.
         with Session(screen="1600x1200") as session, tempfile.TemporaryDirectory(prefix="moravel-look-") as folder:
             quiet(session)
-            saved = {key: exported(session, folder, key) for key in (COLOURS, DESKTOP, THEME)}
+            saved = {key: exported(session, folder, key) for key in (COLOURS, DESKTOP, THEME, HIGH_CONTRAST)}
             try:
                 for case in cases:
                     screen = run_case(session, folder, saved, *case)

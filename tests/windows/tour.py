@@ -73,8 +73,11 @@ def quiet(session, env=None):
 
 
 def exported(session, folder, key):
-    """The key's own values as `reg export` writes them: {name: line}."""
+    """The key's own values as `reg export` writes them: {name: line}; none
+    for a key the account lacks."""
     path = os.path.join(folder, "export.reg")
+    if wine(session, "reg", "query", key, check=False).returncode != 0:
+        return {}
     wine(session, "reg", "export", key, path, "/y")
     with open(path, "rb") as f:
         text = f.read().decode("utf-16")
@@ -157,21 +160,23 @@ def shot(session, rect, name):
         write_png(os.path.join(SHOTS, name + ".png"), grab(session.env["DISPLAY"], x, y, w, h), w, h)
 
 
-def message_parts(box, scale):
+def message_parts(box, scale, centred=False):
     """The error box's text (right of the icon, above the button row) and its
-    button (at the bottom right), as Qt lays the box out: client rects at
-    96 DPI, as DIALOGS has them."""
+    button (at the bottom right, or in the middle under Qt's classic style),
+    as Qt lays the box out: client rects at 96 DPI, as DIALOGS has them."""
     unscaled = (box[2] / scale, box[3] / scale)
+    left = (unscaled[0] - 74) / 2 if centred else unscaled[0] - 86
     return {"text": (52, 10, unscaled[0] - 62, unscaled[1] - 60),
-            "button": (unscaled[0] - 86, unscaled[1] - 34, 74, 22)}
+            "button": (left, unscaled[1] - 34, 74, 22)}
 
 
-def tour(session, program, env, scale, visit, bad_length="abc", result=False):
+def tour(session, program, env, scale, visit, bad_length="abc", result=False, classic=False):
     """Walks the started program through its windows: the chooser (测试
     picked), the main window (8888 typed into the first entry box), the
     options dialog, the About box, the time dialog, the error box a stored
     test length of bad_length brings at the next test, with result the
-    result window of a test of 3 s, and 退出. visit(name, window) is called
+    result window of a test of 3 s, and 退出 (classic: Qt's classic style
+    lays the boxes out, as in high contrast). visit(name, window) is called
     with each window's screen place (x, y, width, height) as it shows; env
     is the program's environment, which the registry's changes run in."""
     chooser = window_of(session, CHOOSER, scale, timeout=60)
@@ -210,7 +215,7 @@ def tour(session, program, env, scale, visit, bad_length="abc", result=False):
     box = wait_for("the error box", message_box, timeout=20)
     time.sleep(0.6)
     visit("message", box)
-    click(session, box[:2], message_parts(box, scale)["button"], scale)
+    click(session, box[:2], message_parts(box, scale, centred=classic)["button"], scale)
     wait_for("the error box to close", lambda: message_box() is None, timeout=10)
 
     if result:
