@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -112,13 +111,9 @@ void TAboutBox::showEvent(QShowEvent *event)
     showEmblem();
     if (!m_placed) {
         m_placed = true;
-        // The frame is centred where the window system has told its size
-        // already; otherwise the client area is.
-        if (const QScreen *screen = this->screen()) {
-            const QRect area = screen->geometry();
-            const QSize outer = frameGeometry().size();
-            move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
-        }
+        // On the screen means on the primary monitor, wherever the main
+        // window is.
+        Placement::CentreOnPrimary(this);
         // On a screen with a panel the centre may still not fit its free area.
         Placement::FitOnScreen(this);
     }

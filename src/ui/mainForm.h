@@ -27,7 +27,10 @@ class TfrmMain;
 // The window's form (forms/mainForm.ui): the title strip and the drill area
 // keep their heights along the top edge, the button bar fills the rest, and
 // the controls on them keep their designed places. The status texts lie over
-// the drill area.
+// the drill area. A window made lower than designed (a small screen at a
+// large scale) gives up the bar's room below the buttons, then the drill
+// area's empty foot below the lower status row, and no more: the buttons
+// move up with the bar and every control stays whole.
 class TfrmMain : public QWidget
 {
     Q_OBJECT
@@ -123,8 +126,8 @@ private:
 
     std::unique_ptr<Ui::TfrmMain> ui;
     NumLockHint *m_numLockHint = nullptr; // says so once a drill when NumLock is off
-    std::array<BoxPair, 5> m_pairs{}; // left to right: pair N is m_pairs[N - 1]
-    bool m_activated = false;         // the first activation after start-up has run
+    std::array<BoxPair, 5> m_pairs{};     // left to right: pair N is m_pairs[N - 1]
+    bool m_activated = false;             // the first activation after start-up has run
     // The desktop's locale (the default one, which tests may set), read
     // once: the separator the targets show (and the keypad's decimal key
     // types), and the clock's format.

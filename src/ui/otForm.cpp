@@ -1,8 +1,8 @@
 #include "otForm.h"
 
 #include "Korlib.h"
-#include "convert.h"
 #include "application.h"
+#include "convert.h"
 #include "decisionForm.h"
 #include "look.h"
 #include "mainForm.h"
@@ -37,7 +37,7 @@ void TfrmOtSet::setLook()
 void TfrmOtSet::placeWindow()
 {
     useDialogFrame();
-    move(245, 177);
+    Placement::PlaceAsDesigned(this, QPoint(245, 177));
     Placement::KeepOnScreen(this);
     ui->btnConfirm->setFocus(); // first in the tab order
 }

@@ -205,6 +205,20 @@ class Session:
         finally:
             screen.close()
 
+    def move_window(self, title, x, y):
+        """Moves the mapped top-level window of that title, frame included,
+        to x, y, as a person dragging it would (a window manager takes the
+        request and moves the frame)."""
+        from Xlib import display
+
+        screen = display.Display(self.env["DISPLAY"])
+        try:
+            clients = [client for _, client in _titled_top_levels(screen, title)]
+        finally:
+            screen.close()
+        assert len(clients) == 1, f"{len(clients)} windows {title!r}"
+        self.x("xdotool", "windowmove", str(clients[0].id), str(x), str(y))
+
     def num_lock_is_on(self):
         state = re.search(r"Num Lock:\s+(on|off)", self.x("xset", "q"))
         return state and state.group(1) == "on"
@@ -556,6 +570,18 @@ def choose(moravel, choice):
     moravel.session.x("xdotool", "mousemove", "0", "0")
     moravel.click(moravel.find("radio button", choice, root=chooser))
     wait_for("the chooser to close", lambda: moravel.find("dialog", "Moravel") is None)
+
+
+def gone(moravel, role, name):
+    """A wait for a window to go, through a bus whose objects may vanish
+    while they are read."""
+    def check():
+        try:
+            return moravel.find(role, name) is None
+        except Exception:
+            return False
+
+    wait_for(f"{name} to close", check)
 
 
 def main_window(moravel):
