@@ -54,9 +54,12 @@ def _read_line(fd, timeout, what):
 class Session:
     """Xvfb, D-Bus session and AT-SPI buses, private to one test."""
 
-    def __init__(self, screen="1024x768", window_manager=False):
+    def __init__(self, screen="1024x768", window_manager=False, resources=None):
+        """resources: X resources (as xrdb reads them, "Xft.dpi: 192") loaded
+        before the window manager starts, as a desktop session loads them."""
         self.screen = screen
         self.window_manager = window_manager
+        self.resources = resources
         self.folder = tempfile.mkdtemp(prefix="moravel-display-")
         self._processes = []
         self.env = {}
@@ -124,6 +127,9 @@ class Session:
         self.env = base
 
         self.spawn("atspi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], base)
+        if self.resources:
+            subprocess.run(["xrdb", "-merge"], input=self.resources + "\n", env=base, text=True, timeout=10,
+                           check=True)
         if self.window_manager:
             # A small window manager that frames windows as desktops do.
             self.spawn("openbox", ["openbox", "--sm-disable"], base)

@@ -9,9 +9,10 @@ a window manager (openbox) frames the windows.
     test_screen.py --list
 """
 
+import os
 import time
 
-from harness import gone, main, wait_for
+from harness import gone, grab, main, wait_for, write_png
 from test_moravel import main_window, start, wait_chooser_closed
 
 # Designed outer places and client sizes; the About box is centred on the
@@ -278,6 +279,68 @@ for _name, _layout in MONITOR_LAYOUTS.items():
         _scenario = monitor_scenario(*_layout)
         _scenario.session = dict(screen=_screen, window_manager=_framed)
         globals()[f"scenario_windows_on_the_primary_of_{_name}" + ("_framed" if _framed else "")] = _scenario
+
+
+# A 1366x768 screen at twice the scale, by the desktop's DPI (Xft.dpi, as
+# desktops set it) or by Qt's own factor: 683x384 of the program's pixels,
+# too low for the main window and a frame. It is made lower, frame included,
+# and every button stays whole and on the screen.
+BUTTONS = ("练习", "测试", "选项", "关于", "退出")
+
+
+def main_window_whole_on_a_small_screen(session, env):
+    moravel = start(session, env=env)
+    chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
+    screen_width, screen_height = session.screen_size()
+    x, y, width, height = session.top_level("Moravel")
+    assert 0 <= x and 0 <= y and x + width <= screen_width and y + height <= screen_height, (x, y, width, height)
+    moravel.find("radio button", "测试", root=chooser).queryAction().doAction(0)
+    wait_chooser_closed(moravel)
+    window = wait_for("the main window", lambda: main_window(moravel))
+    scale = 2
+
+    def whole():
+        """The window on the screen, frame included, and every button of
+        its row inside the window's client area, or what is wrong."""
+        x, y, width, height = session.top_level("Moravel")
+        inside = moravel.extents(window)
+        outside = [name for name in BUTTONS
+                   if not within_box(moravel.extents(moravel.find("push button", name, root=window)), inside)]
+        on_screen = 0 <= x and 0 <= y and x + width <= screen_width and y + height <= screen_height
+        return (on_screen and not outside, (x, y, width, height), inside, outside)
+
+    # Under a window manager the frame, and the fit to it, come after the
+    # window is mapped: the last timed look of a showing is 2.5 s after it.
+    deadline = time.monotonic() + (4 if session.window_manager else 1)
+    while not whole()[0] and time.monotonic() < deadline:
+        time.sleep(0.1)
+    ok, outer, inside, outside = whole()
+    print(f"main window {outer[2]}x{outer[3]} at {outer[0]},{outer[1]} (client {inside[2]}x{inside[3]} of its"
+          f" own pixels)")
+    assert ok, f"the main window {outer} on the {session.screen} screen; buttons not whole in it: {outside}"
+    assert inside[2] * scale == 577 * scale and outer[2] >= 577 * scale, (outer, inside)
+    screenshot = os.environ.get("MORAVEL_SCREENSHOT_DIR")
+    if screenshot:
+        write_png(os.path.join(screenshot, f"small-screen-{'framed' if session.window_manager else 'bare'}-"
+                               f"{'dpi' if 'QT_SCALE_FACTOR' not in (env or {}) else 'factor'}.png"),
+                  grab(session.env["DISPLAY"], 0, 0, screen_width, screen_height), screen_width, screen_height)
+
+
+def within_box(box, area):
+    x, y, width, height = box
+    left, top, area_width, area_height = area
+    return width > 0 and left <= x and top <= y and x + width <= left + area_width and y + height <= top + area_height
+
+
+SMALL_SCREEN_SCALES = {
+    "xft_dpi_192": (dict(resources="Xft.dpi: 192"), None),
+    "scale_factor_2": ({}, {"QT_SCALE_FACTOR": "2"}),
+}
+for _name, (_session, _env) in SMALL_SCREEN_SCALES.items():
+    for _framed in (False, True):
+        _scenario = (lambda env: lambda session: main_window_whole_on_a_small_screen(session, env))(_env)
+        _scenario.session = dict(screen="1366x768", window_manager=_framed, **_session)
+        globals()[f"scenario_main_window_whole_at_1366x768_{_name}" + ("_framed" if _framed else "")] = _scenario
 
 
 def scenario_main_window_shrinks_at_1280x720_scale_2(session):
