@@ -40,6 +40,10 @@ void TAboutBox::setLook()
 void TAboutBox::placeWindow()
 {
     useDialogFrame();
+    // Centred already before the first showing, where the showing's first
+    // fit to the monitor looks (before showEvent centres it again): a place
+    // left elsewhere would be taken for the one the showing gave it.
+    Placement::CentreOnPrimary(this);
     Placement::KeepOnScreen(this);
     ui->OKButton->setFocus();
 }
