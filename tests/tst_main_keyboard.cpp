@@ -224,37 +224,55 @@ void TestKeyboard::tabKeys()
 void TestKeyboard::stripsFollowTheWindowSize_data()
 {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("designed") << QSize(577, 382);
-    QTest::newRow("larger") << QSize(760, 520);
-    QTest::newRow("narrower and lower") << QSize(440, 350);
+    QTest::addColumn<QSize>("result");
+    QTest::addColumn<int>("drillHeight");
+    QTest::newRow("designed") << QSize(577, 382) << QSize(577, 382) << 287;
+    QTest::newRow("larger") << QSize(760, 520) << QSize(760, 520) << 287;
+    QTest::newRow("narrower, the bar's spare room given up") << QSize(440, 373) << QSize(440, 373) << 287;
+    QTest::newRow("lower, the drill area's empty foot given up") << QSize(577, 365) << QSize(577, 365) << 279;
+    QTest::newRow("lower than every control needs") << QSize(440, 300) << QSize(440, 356) << 270;
 }
 
 void TestKeyboard::stripsFollowTheWindowSize()
 {
     QFETCH(QSize, size);
+    QFETCH(QSize, result);
+    QFETCH(int, drillHeight);
     // Where the controls sit in the window as designed.
     QMap<QString, QPoint> designed;
-    const char *controls[] = {"edtRONum1", "edtNum3", "edtNum5",    "stFlagError", "bbtnExercise", "bbtnExit",
-                              "bbtnAbout", "stTime",  "stCorrRate", "stWordNum",   "stSysTime"};
-    for (const char *name : controls) {
-        auto *widget = child<QWidget>(frmMain, name);
-        designed[name] = widget->mapTo(frmMain, QPoint(0, 0));
-    }
+    const char *drillControls[] = {"edtRONum1", "edtNum3",    "edtNum5",   "stFlagError",
+                                   "stTime",    "stCorrRate", "stWordNum", "stSysTime"};
+    const char *buttons[] = {"bbtnExercise", "bbtnTest", "bbtnOT", "bbtnAbout", "bbtnExit"};
+    for (const char *name : drillControls)
+        designed[name] = child<QWidget>(frmMain, name)->mapTo(frmMain, QPoint(0, 0));
+    for (const char *name : buttons)
+        designed[name] = child<QWidget>(frmMain, name)->mapTo(frmMain, QPoint(0, 0));
 
     frmMain->resize(size);
     QCoreApplication::processEvents();
 
-    const int w = size.width();
-    const int h = size.height();
-    QCOMPARE(frmMain->size(), size);
+    const int w = result.width();
+    const int h = result.height();
+    QCOMPARE(frmMain->size(), result);
     QCOMPARE(child<QWidget>(frmMain, "Panel3")->geometry(), QRect(0, 0, w, h));
     QCOMPARE(child<QWidget>(frmMain, "titleName")->geometry(), QRect(1, 1, w - 2, 41));
-    QCOMPARE(child<QWidget>(frmMain, "Panel1")->geometry(), QRect(1, 42, w - 2, 287));
-    QCOMPARE(child<QWidget>(frmMain, "Panel2")->geometry(), QRect(1, 329, w - 2, h - 330));
-    for (const char *name : controls)
+    QCOMPARE(child<QWidget>(frmMain, "Panel1")->geometry(), QRect(1, 42, w - 2, drillHeight));
+    QCOMPARE(child<QWidget>(frmMain, "Panel2")->geometry(), QRect(1, 42 + drillHeight, w - 2, h - 43 - drillHeight));
+    for (const char *name : drillControls)
         QCOMPARE(child<QWidget>(frmMain, name)->mapTo(frmMain, QPoint(0, 0)), designed[name]);
-    // The status texts stay above the drill area.
+    // The buttons go up with the bar, whole and inside the window and the bar's bevel.
+    const QPoint raised(0, drillHeight - 287);
+    for (const char *name : buttons) {
+        auto *button = child<QWidget>(frmMain, name);
+        QCOMPARE(button->mapTo(frmMain, QPoint(0, 0)), designed[name] + raised);
+        QVERIFY2(button->mapTo(frmMain, button->rect().bottomRight()).y() < h - 2, name);
+    }
+    // The status texts stay above the drill area and lie whole on it.
     QCOMPARE(frmMain->childAt(designed["stTime"] + QPoint(5, 5)), child<QWidget>(frmMain, "stTime"));
+    for (const char *name : {"stWordNum", "stSysTime"}) {
+        auto *status = child<QWidget>(frmMain, name);
+        QVERIFY2(status->geometry().bottom() < 42 + drillHeight, name);
+    }
 }
 
 QTEST_MAIN(TestKeyboard)

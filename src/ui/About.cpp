@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -41,6 +40,10 @@ void TAboutBox::setLook()
 void TAboutBox::placeWindow()
 {
     useDialogFrame();
+    // Centred already before the first showing, where the showing's first
+    // fit to the monitor looks (before showEvent centres it again): a place
+    // left elsewhere would be taken for the one the showing gave it.
+    Placement::CentreOnPrimary(this);
     Placement::KeepOnScreen(this);
     ui->OKButton->setFocus();
 }
@@ -112,13 +115,9 @@ void TAboutBox::showEvent(QShowEvent *event)
     showEmblem();
     if (!m_placed) {
         m_placed = true;
-        // The frame is centred where the window system has told its size
-        // already; otherwise the client area is.
-        if (const QScreen *screen = this->screen()) {
-            const QRect area = screen->geometry();
-            const QSize outer = frameGeometry().size();
-            move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
-        }
+        // On the screen means on the primary monitor, wherever the main
+        // window is.
+        Placement::CentreOnPrimary(this);
         // On a screen with a panel the centre may still not fit its free area.
         Placement::FitOnScreen(this);
     }

@@ -30,7 +30,7 @@ void TfrmDecision::placeWindow()
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(size());
-    move(299, 177);
+    Placement::PlaceAsDesigned(this, QPoint(299, 177));
     Placement::KeepOnScreen(this);
 }
 

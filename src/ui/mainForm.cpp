@@ -143,7 +143,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     chooseClockFormat();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    move(272, 217);
+    Placement::PlaceAsDesigned(this, QPoint(272, 217));
     Placement::KeepOnScreen(this);
     listBoxPairs();
     createTimers();

@@ -28,7 +28,10 @@ class TfrmMain;
 // The window's form (forms/mainForm.ui): the title strip and the drill area
 // keep their heights along the top edge, the button bar fills the rest, and
 // the controls on them keep their designed places. The status texts lie over
-// the drill area.
+// the drill area. A window made lower than designed (a small screen at a
+// large scale) gives up the bar's room below the buttons, then the drill
+// area's empty foot below the lower status row, and no more: the buttons
+// move up with the bar and every control stays whole.
 class TfrmMain : public QWidget
 {
     Q_OBJECT

@@ -38,7 +38,7 @@ void TfrmOtSet::setLook()
 void TfrmOtSet::placeWindow()
 {
     useDialogFrame();
-    move(245, 177);
+    Placement::PlaceAsDesigned(this, QPoint(245, 177));
     Placement::KeepOnScreen(this);
     ui->btnConfirm->setFocus(); // first in the tab order
 }

@@ -164,6 +164,65 @@ private:
 
 } // namespace
 
+int PrimaryIndex(const QList<QRect> &monitors, const QRect &primary)
+{
+    if (const qsizetype same = monitors.indexOf(primary); same >= 0)
+        return int(same);
+    // The primary screen is the whole desktop (Xvfb's one output, or a
+    // server that lists the desktop beside its monitors): the monitors in
+    // it stand for it, and the one nearest its origin most of all.
+    QList<int> candidates;
+    for (int i = 0; i < monitors.size(); ++i)
+        if (primary.contains(monitors[i]))
+            candidates << i;
+    if (candidates.isEmpty())
+        for (int i = 0; i < monitors.size(); ++i)
+            candidates << i;
+    int best = -1;
+    int nearest = std::numeric_limits<int>::max();
+    for (int i : candidates) {
+        const QRect &area = monitors[i];
+        const QPoint origin = primary.topLeft();
+        const QPoint inside(std::clamp(origin.x(), area.left(), area.right()),
+                            std::clamp(origin.y(), area.top(), area.bottom()));
+        const int distance = (inside - origin).manhattanLength();
+        if (distance < nearest) {
+            nearest = distance;
+            best = i;
+        }
+    }
+    return best;
+}
+
+QScreen *PrimaryMonitor()
+{
+    QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return nullptr;
+    const QList<QScreen *> candidates = monitors();
+    QList<QRect> areas;
+    for (const QScreen *screen : candidates)
+        areas << screen->geometry();
+    const int index = PrimaryIndex(areas, primary->geometry());
+    return index < 0 ? primary : candidates[index];
+}
+
+void PlaceAsDesigned(QWidget *window, QPoint designed)
+{
+    const QScreen *primary = PrimaryMonitor();
+    window->move(primary ? primary->geometry().topLeft() + designed : designed);
+}
+
+void CentreOnPrimary(QWidget *window)
+{
+    const QScreen *primary = PrimaryMonitor();
+    if (!primary)
+        return;
+    const QRect area = primary->geometry();
+    const QSize outer = window->frameGeometry().size();
+    window->move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+}
+
 QPoint Within(const QRect &area, QPoint wanted, QSize outer)
 {
     const auto axis = [](int wantedStart, int size, int areaStart, int areaSize) {
@@ -177,7 +236,9 @@ QSize Shrunk(QSize area, QSize outer, QSize minimum, QSize maximum)
 {
     if (minimum == maximum)
         return outer; // fixed
-    const auto axis = [](int size, int room, int least) { return size > room ? std::max(room, least) : size; };
+    const auto axis = [](int size, int room, int least) {
+        return size > room ? std::max(room, least) : size;
+    };
     return {axis(outer.width(), area.width(), minimum.width()), axis(outer.height(), area.height(), minimum.height())};
 }
 

@@ -1,18 +1,42 @@
 #pragma once
 
-// Where the windows go. Their designed places assume a large screen: on a
-// small one, or one with a large scale, each window is moved just enough to
-// lie within its monitor's available area, its top-left corner kept visible
-// first. The fixed dialogs are never resized; the main window, which can be,
-// is made smaller where it is larger than the area.
+// Where the windows go. Their designed places are measured from the primary
+// monitor's top-left corner, as Windows measures every place on the screen,
+// whatever monitors lie left of or above it. Those places assume a large
+// screen: on a small one, or one with a large scale, each window is moved
+// just enough to lie within its monitor's available area, its top-left corner
+// kept visible first. The fixed dialogs are never resized; the main window,
+// which can be, is made smaller where it is larger than the area, down to the
+// least size its layout shows whole.
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
+class QScreen;
 class QWidget;
 
 namespace Placement {
+
+// The monitor that designed places belong to: the primary one (the X
+// server's primary output; without one, the screen Qt takes as primary).
+// Where that screen is the whole desktop around several monitors, the
+// monitor at its top-left corner, else the nearest to it.
+QScreen *PrimaryMonitor();
+
+// Of monitors (each a screen's geometry) and the primary screen's geometry,
+// the index of the monitor that stands for the primary one, as above; -1
+// when there is none.
+int PrimaryIndex(const QList<QRect> &monitors, const QRect &primary);
+
+// Puts the top-level window at its designed place: `designed` from the
+// primary monitor's top-left corner. Its showing fits it on screen.
+void PlaceAsDesigned(QWidget *window, QPoint designed);
+
+// Centres the top-level window, frame included where its size is known, on
+// the primary monitor.
+void CentreOnPrimary(QWidget *window);
 
 // Where a window of that outer size goes when it should go to `wanted`: there
 // when it lies within the area; else moved just enough to lie within it, and

@@ -33,7 +33,7 @@ void TfrmResult::setLook()
 void TfrmResult::placeWindow()
 {
     useDialogFrame();
-    move(379, 223);
+    Placement::PlaceAsDesigned(this, QPoint(379, 223));
     Placement::KeepOnScreen(this);
 }
 

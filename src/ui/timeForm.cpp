@@ -37,7 +37,7 @@ void TfrmTime::setLook()
 void TfrmTime::placeWindow()
 {
     useDialogFrame();
-    move(441, 291);
+    Placement::PlaceAsDesigned(this, QPoint(441, 291));
     Placement::KeepOnScreen(this);
     // "确定" leads the tab order, so the first showing starts there.
     ui->btnConfirm->setFocus();

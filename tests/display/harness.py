@@ -54,9 +54,12 @@ def _read_line(fd, timeout, what):
 class Session:
     """Xvfb, D-Bus session and AT-SPI buses, private to one test."""
 
-    def __init__(self, screen="1024x768", window_manager=False):
+    def __init__(self, screen="1024x768", window_manager=False, resources=None):
+        """resources: X resources (as xrdb reads them, "Xft.dpi: 192") loaded
+        before the window manager starts, as a desktop session loads them."""
         self.screen = screen
         self.window_manager = window_manager
+        self.resources = resources
         self.folder = tempfile.mkdtemp(prefix="moravel-display-")
         self._processes = []
         self.env = {}
@@ -124,6 +127,9 @@ class Session:
         self.env = base
 
         self.spawn("atspi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], base)
+        if self.resources:
+            subprocess.run(["xrdb", "-merge"], input=self.resources + "\n", env=base, text=True, timeout=10,
+                           check=True)
         if self.window_manager:
             # A small window manager that frames windows as desktops do.
             self.spawn("openbox", ["openbox", "--sm-disable"], base)
@@ -204,6 +210,20 @@ class Session:
             raise AssertionError(f"no mapped window {title!r}")
         finally:
             screen.close()
+
+    def move_window(self, title, x, y):
+        """Moves the mapped top-level window of that title, frame included,
+        to x, y, as a person dragging it would (a window manager takes the
+        request and moves the frame)."""
+        from Xlib import display
+
+        screen = display.Display(self.env["DISPLAY"])
+        try:
+            clients = [client for _, client in _titled_top_levels(screen, title)]
+        finally:
+            screen.close()
+        assert len(clients) == 1, f"{len(clients)} windows {title!r}"
+        self.x("xdotool", "windowmove", str(clients[0].id), str(x), str(y))
 
     def num_lock_is_on(self):
         state = re.search(r"Num Lock:\s+(on|off)", self.x("xset", "q"))
@@ -556,6 +576,18 @@ def choose(moravel, choice):
     moravel.session.x("xdotool", "mousemove", "0", "0")
     moravel.click(moravel.find("radio button", choice, root=chooser))
     wait_for("the chooser to close", lambda: moravel.find("dialog", "Moravel") is None)
+
+
+def gone(moravel, role, name):
+    """A wait for a window to go, through a bus whose objects may vanish
+    while they are read."""
+    def check():
+        try:
+            return moravel.find(role, name) is None
+        except Exception:
+            return False
+
+    wait_for(f"{name} to close", check)
 
 
 def main_window(moravel):

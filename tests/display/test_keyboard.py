@@ -311,13 +311,16 @@ def scenario_strips_follow_the_window_size(session):
     title = moravel.find("label", "Moravel", root=window)
     wid = str(x_window(session, "Moravel"))
     shots = os.environ.get("MORAVEL_SHOTS")
-    for size in ((700, 470), (440, 350)):
+    buttons = [name for name, place in designed.items() if len(place) == 4 and place[1] > 329]
+    # (size, how far the buttons go up): lower than 373, the drill area
+    # gives up its empty foot and the bar with its buttons goes up.
+    for size, raised in (((700, 470), 0), ((440, 373), 0), ((440, 360), 13)):
         session.x("xdotool", "windowsize", "--sync", wid, *map(str, size))
         wait_for(f"the window at {size}", lambda: moravel.extents(window)[2:] == size)
         time.sleep(0.3)  # let it paint
         w, h = size
         # The title strip spans the window, the button bar fills it to the
-        # bottom, the drill area keeps its height.
+        # bottom, the drill area keeps its height (or its controls' height).
         assert moravel.extents(title)[2] == w - 2, moravel.extents(title)
         # Right edge: title strip, drill area, button bar above its buttons;
         # then the bottom corners.
@@ -326,6 +329,9 @@ def scenario_strips_follow_the_window_size(session):
             assert pixel(session, wx + x, wy + y) == colour, f"at {w}x{h}: ({x}, {y}) {pixel(session, wx + x, wy + y)}"
         now = places()
         for name, place in designed.items():
+            if name in buttons:
+                place = (place[0], place[1] - raised, *place[2:])
+                assert place[1] + place[3] < h - 1, f"{name} at {place} is cut at {w}x{h}"
             if place[0] < w and place[1] < h:  # not cut off by the smaller window
                 assert now.get(name) == place, f"{name} moved from {place} to {now.get(name)}"
         if shots:

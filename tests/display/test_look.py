@@ -16,7 +16,7 @@ there to look at.
 import collections
 import os
 
-from harness import grab, main, wait_for, write_png
+from harness import gone, grab, main, wait_for, write_png
 from test_moravel import FIRST_ROW, main_window, start, wait_chooser_closed
 
 # GTK's own accessibility bridge, which the theme would load, would put the
@@ -137,18 +137,6 @@ def check_choices(moravel, screen, root, what):
     for dark in checked:
         assert dark > max(unchecked), f"{what}: a checked choice looks like an unchecked one: {darkness}"
     return len(darkness)
-
-
-def gone(moravel, role, name):
-    """A wait for a window to go, through a bus whose objects may vanish
-    while they are read."""
-    def check():
-        try:
-            return moravel.find(role, name) is None
-        except Exception:
-            return False
-
-    wait_for(f"{name} to close", check)
 
 
 def walk_and_measure(session, scale, env, name):
