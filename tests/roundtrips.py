@@ -68,6 +68,8 @@ def main():
         os.mkdir(config)
         environment = dict(os.environ, HOME=os.path.join(scratch, 'home'), XDG_CONFIG_HOME=config,
                            XDG_RUNTIME_DIR=scratch, QT_QPA_PLATFORM='offscreen')
+        # LeakSanitizer cannot run under a tracer (the sanitizer build).
+        environment['ASAN_OPTIONS'] = ':'.join(filter(None, [os.environ.get('ASAN_OPTIONS'), 'detect_leaks=0']))
         trace_file = os.path.join(scratch, 'trace')
         run = subprocess.run(['strace', '-f', '-y', '-qq', '-o', trace_file, '-e', 'trace=%file,%desc',
                               program, str(ROUNDS)], env=environment, capture_output=True, text=True,

@@ -72,6 +72,13 @@ bool startTraced(QProcess &writer, const QString &inject, const QStringList &arg
                    + QString::fromLocal8Bit(probe.readAllStandardError());
         return false;
     }
+    // LeakSanitizer cannot run under a tracer and fails the writer at its
+    // exit (the sanitizer build); the leak check is not what is tested here.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("detect_leaks=0"));
+    writer.setProcessEnvironment(environment);
     // strace changes only the calls that it traces: those of the injection.
     const QString calls = inject.section(u'=', 1).section(u':', 0, 0);
     writer.start(QStringLiteral("strace"),
