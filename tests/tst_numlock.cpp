@@ -22,22 +22,6 @@
 
 namespace {
 
-// The hint as a person sees it: a visible top-level window of its text.
-QLabel *shownHint()
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        auto *label = qobject_cast<QLabel *>(window);
-        if (label && label->isVisible() && label->text() == NumLockHint::Text)
-            return label;
-    }
-    return nullptr;
-}
-
-QRect onScreen(const QWidget *widget)
-{
-    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-}
-
 // Just under or just over the box, and in its column.
 bool besideBox(const QRect &hint, const QWidget *box)
 {

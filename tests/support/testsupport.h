@@ -9,6 +9,7 @@
 #include "coresupport.h"
 #include "decisionForm.h"
 #include "mainForm.h"
+#include "numlockhint.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -152,6 +153,23 @@ inline int execWithLimit(int limitMs)
     QObject::connect(&limit, &QTimer::timeout, qApp, [] { QCoreApplication::exit(-2); });
     limit.start(limitMs);
     return QCoreApplication::exec();
+}
+
+// The NumLock hint as a person sees it: a visible top-level window of its text.
+inline QLabel *shownHint()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *label = qobject_cast<QLabel *>(window);
+        if (label && label->isVisible() && label->text() == NumLockHint::Text)
+            return label;
+    }
+    return nullptr;
+}
+
+// Where a widget is on the screen, in the program's own pixels.
+inline QRect onScreen(const QWidget *widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
 // Shows the main window as the program does at start-up, closes its chooser

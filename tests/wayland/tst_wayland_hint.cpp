@@ -22,21 +22,6 @@
 
 namespace {
 
-QLabel *shownHint()
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        auto *label = qobject_cast<QLabel *>(window);
-        if (label && label->isVisible() && label->text() == NumLockHint::Text)
-            return label;
-    }
-    return nullptr;
-}
-
-QRect onScreen(const QWidget *widget)
-{
-    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-}
-
 // The compositor's picture of its output (the screenshooter it offers under --debug).
 QImage compositorPicture()
 {
