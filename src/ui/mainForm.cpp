@@ -17,20 +17,17 @@
 #include "placement.h"
 #include "resultForm.h"
 #include "startup.h"
+#include "statusfit.h"
+#include "statustexts.h"
 #include "timeForm.h"
-#include "timeofday.h"
 #include "ui_mainForm.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QTime>
 
-#include <algorithm>
-#include <initializer_list>
-#include <limits>
+#include <vector>
 
 namespace {
 
@@ -54,81 +51,6 @@ bool isKeypadDecimal(const QKeyEvent *event)
     return (event->key() == Qt::Key_Period || event->key() == Qt::Key_Comma)
            && (event->modifiers() & Qt::KeypadModifier)
            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-}
-
-// Times of day that the clock's text is widest at in the face: every hour
-// (its digits and the morning or afternoon marker), with the minutes and
-// seconds drawn from the locale's widest digits.
-QList<QTime> widestTimes(const QLocale &locale, const QFontMetrics &metrics)
-{
-    const auto widestDigit = [&](int from, int to) {
-        int widest = from;
-        for (int digit = from + 1; digit <= to; ++digit)
-            if (metrics.horizontalAdvance(locale.toString(digit)) > metrics.horizontalAdvance(locale.toString(widest)))
-                widest = digit;
-        return widest;
-    };
-    const int ones = widestDigit(0, 9);
-    QList<QTime> times;
-    for (int tens : {widestDigit(0, 5), widestDigit(1, 5)})
-        for (int hour = 0; hour < 24; ++hour)
-            times.append(QTime(hour, tens * 10 + ones, tens * 10 + ones));
-    return times;
-}
-
-// The first of the locale's clock formats (longest first) whose every time of
-// day fits in the room, in the clock's face. Where even the shortest does not
-// (the face at hand draws the locale's own digits wide, as the boxes of
-// characters it lacks), the shortest with the digits 0 to 9.
-TfrmMain::ClockForm fittingClockForm(const QLocale &locale, const QLabel *clock, int room)
-{
-    const QFontMetrics metrics(clock->font());
-    const auto textWidth = [&](const QString &text) {
-        return metrics.boundingRect(QRect(), Qt::TextSingleLine, text).width();
-    };
-    // What the label adds around its text: margins and indent.
-    const int around = clock->sizeHint().width() - textWidth(clock->text());
-    const auto fits = [&](const QLocale &digits, const QString &format) {
-        const QList<QTime> times = widestTimes(digits, metrics);
-        return std::all_of(times.cbegin(), times.cend(), [&](const QTime &time) {
-            return around + textWidth(digits.toString(time, format)) <= room;
-        });
-    };
-    const QStringList formats = ClockFormats(locale);
-    for (const QString &format : formats)
-        if (fits(locale, format))
-            return {locale, format};
-    return {QLocale::c(), formats.last()};
-}
-
-// The status texts' designed height, and the smallest they are drawn at.
-constexpr int statusPixels = 19;
-constexpr int smallestStatusPixels = 9;
-// The least room left between a status text and the next on its row.
-constexpr int statusGap = 6;
-
-// A status text sizes itself to its text, in the designed face where that
-// ends before the next text on its row; a longer one (4294967291 seconds
-// left, from a stored length of -5) is drawn smaller, still whole and on the
-// same middle line, and never runs into its neighbour.
-void fitStatusText(QLabel *label, std::initializer_list<QLabel *> row)
-{
-    const QRect own = label->geometry();
-    int room = std::numeric_limits<int>::max();
-    for (const QLabel *other : row) {
-        const QRect theirs = other->geometry();
-        if (other != label && theirs.left() > own.left() && theirs.top() <= own.bottom()
-            && theirs.bottom() >= own.top())
-            room = std::min(room, theirs.left() - statusGap - own.left());
-    }
-    QFont face = Look::Face(Look::Clerical, statusPixels);
-    label->setFont(face);
-    const int designedHeight = label->sizeHint().height();
-    while (label->sizeHint().width() > room && face.pixelSize() > smallestStatusPixels) {
-        face.setPixelSize(face.pixelSize() - 1);
-        label->setFont(face);
-    }
-    label->setGeometry(own.left(), own.top(), std::min(label->sizeHint().width(), room), designedHeight);
 }
 
 } // namespace
@@ -165,7 +87,7 @@ void TfrmMain::setLook()
     Look::Fill(ui->Panel2, Look::TitleStrip);
     for (QLabel *status : {ui->stTime, ui->stSpeed, ui->stCorrRate, ui->stWordNum, ui->stSysTime}) {
         Look::Fill(status, Look::DrillArea);
-        status->setFont(Look::Face(Look::Clerical, statusPixels));
+        status->setFont(Look::Face(Look::Clerical, StatusFit::DesignedPixels));
     }
     Look::Fill(ui->stFlagError, Look::DrillArea);
     Look::Mark(ui->stFlagError, Qt::red);
@@ -199,7 +121,7 @@ void TfrmMain::setLook()
 void TfrmMain::chooseClockFormat()
 {
     const int left = ui->stSysTime->mapTo(this, QPoint(0, 0)).x();
-    m_clockForm = fittingClockForm(m_locale, ui->stSysTime, width() - left);
+    m_clockForm = StatusFit::FittingClockForm(m_locale, ui->stSysTime, width() - left);
 }
 
 // The only place that names the boxes of the five pairs.
@@ -616,28 +538,24 @@ void TfrmMain::setStatusText(QLabel *label, const QString &text)
     if (label->text() == text)
         return; // the clock rewrites its text ten times a second
     label->setText(text);
-    fitStatusText(label, {ui->stTime, ui->stSpeed, ui->stCorrRate, ui->stWordNum, ui->stSysTime});
+    StatusFit::Fit(label, {ui->stTime, ui->stSpeed, ui->stCorrRate, ui->stWordNum, ui->stSysTime});
 }
 
 void TfrmMain::UpdateStatus(int speedKind)
 {
     usedMs = ElapsedMs(Clock::timeGetTime(), startTick);
-    setStatusText(ui->stTime, QStringLiteral("剩余时间:%1 秒").arg(RemainingSeconds(usedMs, timeLimit)));
+    setStatusText(ui->stTime, StatusTexts::TimeLeft(RemainingSeconds(usedMs, timeLimit)));
 
     if (speedKind == 1 || speedKind == 2) {
         if (usedMs > 0) {
             speed = SpeedPerMinute(hitCount, usedMs);
-            const QString label = speedKind == 1 ? QStringLiteral("击键速度:") : QStringLiteral("单词速度:");
-            setStatusText(ui->stSpeed, label + QString::number(speed) + QStringLiteral("/分"));
+            setStatusText(ui->stSpeed, StatusTexts::Speed(speedKind, speed));
         }
-        if (speedKind == 1)
-            setStatusText(ui->stWordNum, QStringLiteral("击键数:") + QString::number(hitCount, 'f', 0));
-        else
-            setStatusText(ui->stWordNum, QStringLiteral("单词数:") + QString::number(wordCount, 'f', 0));
+        setStatusText(ui->stWordNum, StatusTexts::Count(speedKind, hitCount, wordCount));
     }
 
     corrRate = CorrectRate(wordCount, errCount);
-    setStatusText(ui->stCorrRate, QStringLiteral("正确率:") + QString::number(corrRate) + QStringLiteral("%"));
+    setStatusText(ui->stCorrRate, StatusTexts::CorrectRate(corrRate));
 
     // The boxes tell the figures as they are now when a screen reader asks,
     // without it speaking them every second.

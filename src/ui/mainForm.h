@@ -1,11 +1,13 @@
 #pragma once
 
 // The main window: the start-up flow, drill state and timing, target rows,
-// entry checking, live statistics and loading the options. The README's
-// Layout maps every unit of the program.
+// entry checking, live statistics and loading the options; the status texts'
+// words and how they fit their rows are statustexts' and statusfit's. The
+// README's Layout maps every unit of the program.
 
 #include "convert.h"
 #include "formpointer.h"
+#include "statusfit.h"
 
 #include <QLocale>
 #include <QTimer>
@@ -88,14 +90,6 @@ public:
     void FormActivate();
     void FormShow();
 
-    // How the clock writes the time: a format and the locale whose digits
-    // and words it uses.
-    struct ClockForm
-    {
-        QLocale locale;
-        QString format;
-    };
-
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -138,7 +132,7 @@ private:
     // types), and the clock's format.
     QLocale m_locale;
     QString m_decimalSeparator;
-    ClockForm m_clockForm;
+    StatusFit::ClockForm m_clockForm;
     qint64 m_clockSecond = -1; // the second the clock shows
     QString m_lastCheckNews;   // what entry boxes tell a screen reader first: a flag, a new row
 
