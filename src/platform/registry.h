@@ -7,7 +7,8 @@
 //
 // The Linux backend keeps each key in a text file in the notation of a
 // Windows registry export (registry_notation.h), under $XDG_CONFIG_HOME
-// (registry_file.cpp: where the file lives, the lock, the saving).
+// (registry_linux.cpp, and registryfile/: where the file lives, the lock, the
+// saving).
 //
 // Texts are UTF-8. Failures are ERegistryException with a Chinese message:
 // a value of another type than a read expects names the value (and, on

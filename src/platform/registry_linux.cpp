@@ -69,7 +69,7 @@ public:
         // refused here, for drill starts and saves alike.
         if (found.error == ELOOP)
             return unreadable(key.file, systemReason(found.error));
-        if (!(found.error == 0 ? canRead(key, found.status) : canMake(key, canCreate)))
+        if (!(found.error == 0 ? useFile(key, found.status) : prepareFolder(key, canCreate)))
             return false;
         m_file = key.file;
         m_section = key.section;
@@ -186,7 +186,7 @@ private:
 
     // A file that can be read is used, whatever its permissions or file
     // system; only a write finds out whether it can be changed.
-    bool canRead(const KeyFile &key, const struct stat &status)
+    bool useFile(const KeyFile &key, const struct stat &status)
     {
         if (S_ISDIR(status.st_mode))
             return unreadable(key.file, QStringLiteral("它是文件夹，不是文件"));
@@ -205,7 +205,7 @@ private:
     }
 
     // Without a file, the folder the first write makes it in.
-    bool canMake(const KeyFile &key, bool canCreate)
+    bool prepareFolder(const KeyFile &key, bool canCreate)
     {
         if (!canCreate)
             return cannotOpen(key.file, QStringLiteral("注册表项不存在"));
