@@ -14,4 +14,13 @@ namespace WindowFrame {
 // system does not tell it.
 QMargins FromWindowManager(const QWidget *window);
 
+// How far the window, as the window system draws it, reaches beyond the
+// available area of the monitor under its centre, side by side, in the
+// window's own (scaled) pixels rounded up; none where it lies within it, or
+// where the window system draws no more than Qt counts in its frame. Qt on
+// Windows leaves a window's sizing borders out of its frame, as Windows 10
+// draws them invisible; without the desktop window manager (Wine) they are
+// drawn.
+QMargins Overhang(const QWidget *window);
+
 } // namespace WindowFrame

@@ -10,8 +10,7 @@
 
 namespace {
 
-template<typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
+template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
 
 xcb_atom_t frameExtentsAtom(xcb_connection_t *connection)
 {
@@ -51,4 +50,11 @@ QMargins WindowFrame::FromWindowManager(const QWidget *window)
     const qreal scale = window->devicePixelRatioF();
     return QMargins(qRound(sides[0] / scale), qRound(sides[2] / scale), qRound(sides[1] / scale),
                     qRound(sides[3] / scale));
+}
+
+// The window manager's frame is the whole of what is drawn, and the
+// placement counts it already.
+QMargins WindowFrame::Overhang(const QWidget *)
+{
+    return {};
 }

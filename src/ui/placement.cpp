@@ -162,6 +162,25 @@ private:
     std::optional<QPoint> m_place; // where this showing put the window
 };
 
+// Where the window system draws more of the window than the frame Qt counts
+// (Windows' sizing borders, under Wine) and that part lies off the area, the
+// window gives way as it does for its frame, that part taken as frame.
+void giveWayToUncounted(QWidget *window, const QRect &area, const QRect &outer)
+{
+    const QMargins over = WindowFrame::Overhang(window);
+    if (over.isNull())
+        return;
+    const QRect drawn = outer.marginsAdded(over);
+    const QSize extra = drawn.size() - window->size();
+    const QSize fitting =
+        Shrunk(area.size(), drawn.size(), window->minimumSize() + extra, window->maximumSize() + extra);
+    if (fitting != drawn.size())
+        window->resize(window->size() + (fitting - drawn.size()));
+    const QPoint place = Within(area, drawn.topLeft(), fitting);
+    if (place != drawn.topLeft())
+        window->move(window->pos() + (place - drawn.topLeft()));
+}
+
 } // namespace
 
 int PrimaryIndex(const QList<QRect> &monitors, const QRect &primary)
@@ -279,6 +298,11 @@ void FitOnScreen(QWidget *window)
     const QPoint place = Within(area, outer.topLeft(), outer.size());
     if (place != outer.topLeft())
         window->move(place + insideFrame); // a window's position is that of its frame, where Qt knows it
+    // A window as large as the area along a side (made so, or more) has no
+    // room left for what the window system draws beyond Qt's frame; one with
+    // room to spare keeps the place it has always had.
+    if (outer.width() >= area.width() || outer.height() >= area.height())
+        giveWayToUncounted(window, area, outer.translated(place - outer.topLeft()));
 }
 
 void KeepOnScreen(QWidget *window)

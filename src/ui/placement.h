@@ -50,7 +50,9 @@ QSize Shrunk(QSize area, QSize outer, QSize minimum, QSize maximum);
 
 // Moves the top-level window, frame included, into the available area of the
 // monitor it belongs on (the one under its centre) when it does not lie
-// within it, and makes it smaller first where it can be and must.
+// within it, and makes it smaller first where it can be and must. A window as
+// large as the area along a side keeps on it what the window system draws
+// beyond the frame Qt knows, too.
 void FitOnScreen(QWidget *window);
 
 // Keeps the top-level window on screen: at every showing, and once more when

@@ -3,12 +3,15 @@
 
 On a 1024x768 screen with a window manager (openbox, which frames windows as
 a desktop does), at 120 and 144 DPI (the account's LogPixels, as Windows'
-display settings set them at 125 % and 150 %), moravel.exe shows each of its
-six windows: the chooser, the main window, the result window, the time
-dialog, the options dialog and the About box. Each must lie on the screen's
-work area (the whole screen here: no panel), frame included, and keep its
-size (the client area's times the scale). The extents are the X server's. A
-picture of each goes to $MORAVEL_SHOTS/dpi<DPI>-<window>.png.
+display settings set them at 125 % and 150 %), and on a 1366x768 laptop
+screen at 192 DPI (200 %), moravel.exe shows each of its six windows: the
+chooser, the main window, the result window, the time dialog, the options
+dialog and the About box. Each must lie on the screen's work area (the whole
+screen here: no panel), frame included, and keep its size (the client area's
+times the scale); only the main window, taller than 1366x768 at 192 DPI, is
+made lower, no lower than its layout shows every control whole. The extents
+are the X server's. A picture of each goes to
+$MORAVEL_SHOTS/dpi<DPI>-<window>.png.
 
 Environment (set by CTest): MORAVEL_EXE, MORAVEL_WINE, WINEPREFIX,
 MORAVEL_SHOTS.
@@ -30,7 +33,12 @@ EXE = os.environ["MORAVEL_EXE"]
 WINE = os.environ.get("MORAVEL_WINE", "wine")
 SHOTS = os.environ.get("MORAVEL_SHOTS")
 DESKTOP = r"HKCU\Control Panel\Desktop"
-SCREEN = (1024, 768)
+# (screen, DPI)
+CASES = (((1024, 768), 120), ((1024, 768), 144), ((1366, 768), 192))
+# The main window's least client height, its layout whole (forms/mainForm.ui):
+# the button bar's room below the buttons and the drill area's empty foot
+# given up.
+LEAST_MAIN_HEIGHT = 356
 
 # Client sizes (forms/*.ui) and the places clicked, in the client area at
 # 96 DPI (as scenario.py has them).
@@ -52,9 +60,18 @@ def showing(session, title):
         return True
 
 
+def fits_size(name, width, height, scale):
+    """Whether a client area of that size is the window's at this scale:
+    its own, or for the main window, lower down to its least height."""
+    size = tuple(round(s * scale) for s in SIZES[name])
+    least = round(LEAST_MAIN_HEIGHT * scale) if name == "main" else size[1]
+    return abs(width - size[0]) <= 2 and least - 2 <= height <= size[1] + 2
+
+
 def placed(session, name, scale):
-    """The window's outer extents (frame included) and its client area's
-    origin, once it is on screen: (x, y, width, height), (cx, cy)."""
+    """The window's outer extents (frame included), its client area's
+    origin and its client area's size, once it is on screen:
+    (x, y, width, height), (cx, cy), (cw, ch)."""
     from Xlib import display
 
     size = tuple(round(s * scale) for s in SIZES[name])
@@ -67,13 +84,14 @@ def placed(session, name, scale):
             root = screen.screen().root
             for top, client in _titled_top_levels(screen, TITLES[name]):
                 geometry = client.get_geometry()
-                if abs(geometry.width - size[0]) > 2 or abs(geometry.height - size[1]) > 2:
+                if not fits_size(name, geometry.width, geometry.height, scale):
                     continue  # the chooser and the main window share a title
                 origin = client.translate_coords(root, 0, 0)
                 outer = top.get_geometry()
                 if name != "chooser" and (outer.width, outer.height) == (geometry.width, geometry.height):
                     return None  # not framed yet: the window manager places it then
-                return (outer.x, outer.y, outer.width, outer.height), (-origin.x, -origin.y)
+                return ((outer.x, outer.y, outer.width, outer.height), (-origin.x, -origin.y),
+                        (geometry.width, geometry.height))
         except error.XError:
             return None  # a window went while it was looked at: look again
         finally:
@@ -88,58 +106,68 @@ def placed(session, name, scale):
     return wait_for(f"the {name} window ({size[0]}x{size[1]}), framed and settled", settled, timeout=30)
 
 
-def check(session, name, scale, log):
-    outer, client = placed(session, name, scale)
+def check(session, screen, name, scale, log):
+    """The window's client area's origin and size, once it is checked."""
+    outer, client, inside = placed(session, name, scale)
     x, y, width, height = outer
-    log.append(f"{name}: {width}x{height} at {x},{y}")
+    log.append(f"{name}: {width}x{height} at {x},{y} (client {inside[0]}x{inside[1]})")
     if SHOTS:
         os.makedirs(SHOTS, exist_ok=True)
         left, top = max(0, x), max(0, y)
-        right, bottom = min(SCREEN[0], x + width), min(SCREEN[1], y + height)
+        right, bottom = min(screen[0], x + width), min(screen[1], y + height)
         write_png(os.path.join(SHOTS, f"dpi{round(96 * scale)}-{name}.png"),
                   grab(session.env["DISPLAY"], left, top, right - left, bottom - top), right - left, bottom - top)
     expected = [round(s * scale) for s in SIZES[name]]
-    # Not resized; a frame only adds to the client area.
-    assert expected[0] - 2 <= width <= expected[0] + 20 and expected[1] - 2 <= height <= expected[1] + 60, \
+    # Not resized (but for the main window made lower, found so above); a
+    # frame only adds to the client area.
+    assert expected[0] - 2 <= width <= expected[0] + 20 and inside[1] - 2 <= height <= inside[1] + 60, \
         f"{name}: {width}x{height}, its client area {expected[0]}x{expected[1]} at this scale"
-    assert 0 <= x and 0 <= y and x + width <= SCREEN[0] and y + height <= SCREEN[1], \
-        f"{name}: {width}x{height} at {x},{y} is not on the {SCREEN[0]}x{SCREEN[1]} work area"
-    return client
+    assert 0 <= x and 0 <= y and x + width <= screen[0] and y + height <= screen[1], \
+        f"{name}: {width}x{height} at {x},{y} is not on the {screen[0]}x{screen[1]} work area"
+    return client, inside
 
 
 def click(session, client, place, scale):
     scenario.click(session, client, (round(place[0] * scale), round(place[1] * scale)))
 
 
-def every_window(session, dpi, log):
+def button_on(inside, name, scale):
+    """Where the main window's button is clicked: its designed place, or, in
+    a window made lower, as far up as the button bar went (the bar keeps
+    15 px below the buttons' middle)."""
+    x, y = scenario.MAIN_BUTTONS[name]
+    return x, min(y, round(inside[1] / scale) - 15)
+
+
+def every_window(session, screen, dpi, log):
     scale = dpi / 96
     env = scenario.wine_env(session)
     program = session.spawn(f"moravel-{dpi}", [WINE, EXE], env)
     try:
-        chooser = check(session, "chooser", scale, log)
+        chooser, _ = check(session, screen, "chooser", scale, log)
         click(session, chooser, scenario.CHOOSER_TEST, scale)
-        main = check(session, "main", scale, log)
+        main, inside = check(session, screen, "main", scale, log)
         # The stored test length is 3 s: the result comes by itself.
-        check(session, "result", scale, log)
+        check(session, screen, "result", scale, log)
         session.close_window(TITLES["result"])
         wait_for("the result window to close", lambda: not showing(session, TITLES["result"]))
 
-        click(session, main, scenario.MAIN_BUTTONS["练习"], scale)
-        dialog = check(session, "time", scale, log)
+        click(session, main, button_on(inside, "练习", scale), scale)
+        dialog, _ = check(session, screen, "time", scale, log)
         click(session, dialog, scenario.TIME_CONFIRM, scale)
         wait_for("the time dialog to close", lambda: not showing(session, TITLES["time"]))
 
-        click(session, main, scenario.MAIN_BUTTONS["关于"], scale)
-        dialog = check(session, "about", scale, log)
+        click(session, main, button_on(inside, "关于", scale), scale)
+        dialog, _ = check(session, screen, "about", scale, log)
         click(session, dialog, scenario.ABOUT_OK, scale)
         wait_for("the About box to close", lambda: not showing(session, TITLES["about"]))
 
-        click(session, main, scenario.MAIN_BUTTONS["选项"], scale)
-        check(session, "options", scale, log)
+        click(session, main, button_on(inside, "选项", scale), scale)
+        check(session, screen, "options", scale, log)
         session.close_window(TITLES["options"])
         wait_for("the options dialog to close", lambda: not showing(session, TITLES["options"]))
 
-        click(session, main, scenario.MAIN_BUTTONS["退出"], scale)
+        click(session, main, button_on(inside, "退出", scale), scale)
         wait_for("the program to end", lambda: program.poll() is not None, timeout=30)
     except BaseException:
         print(f"--- Wine's output:\n{session.log(f'moravel-{dpi}')}", file=sys.stderr)
@@ -154,16 +182,15 @@ def run(session, *argv, check_status=True):
                           check=check_status)
 
 
-def main():
-    began = time.monotonic()
-    log = []
-    status = 0
-    with Session(screen=f"{SCREEN[0]}x{SCREEN[1]}", window_manager=True) as session:
+def on_screen(screen, dpis, log):
+    """Every window at each DPI on an X screen of that size; a failure
+    raises."""
+    with Session(screen=f"{screen[0]}x{screen[1]}", window_manager=True) as session:
         env = scenario.wine_env(session)
         before = run(session, "reg", "query", DESKTOP, "/v", "LogPixels", check_status=False).stdout.decode()
         before = before.split()[-1] if "REG_DWORD" in before else None
         try:
-            for dpi in (120, 144):
+            for dpi in dpis:
                 # Wine reads the DPI when its processes start.
                 subprocess.run(["wineserver", "-w"], env=env, timeout=60, check=True)
                 run(session, "reg", "add", DESKTOP, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
@@ -171,14 +198,8 @@ def main():
                 for name, value in (("dataOT", "1"), ("speedOT", "1"), ("isMaskNotNumKey", "true"),
                                     ("tmTest", "3"), ("tmDelay", "100"), ("isFirstUse", "false")):
                     run(session, "reg", "add", KEY, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
-                log.append(f"{dpi} DPI:")
-                every_window(session, dpi, log)
-        except Exception as error:
-            import traceback
-
-            traceback.print_exc()
-            status = 1
-            print(f"FAIL ({time.monotonic() - began:.1f} s): {type(error).__name__}: {error}")
+                log.append(f"{dpi} DPI on {screen[0]}x{screen[1]}:")
+                every_window(session, screen, dpi, log)
         finally:
             # Whatever a failure left running ends with the prefix's server.
             subprocess.run(["wineserver", "-k"], env=env, timeout=60)
@@ -189,7 +210,26 @@ def main():
             else:
                 run(session, "reg", "delete", DESKTOP, "/v", "LogPixels", "/f", check_status=False)
             run(session, "reg", "delete", KEY, "/f", check_status=False)
-            print("\n".join(log))
+
+
+def main():
+    began = time.monotonic()
+    log = []
+    status = 0
+    screens = {}
+    for screen, dpi in CASES:
+        screens.setdefault(screen, []).append(dpi)
+    try:
+        for screen, dpis in screens.items():
+            on_screen(screen, dpis, log)
+    except Exception as error:
+        import traceback
+
+        traceback.print_exc()
+        status = 1
+        print(f"FAIL ({time.monotonic() - began:.1f} s): {type(error).__name__}: {error}")
+    finally:
+        print("\n".join(log))
     if status == 0:
         print(f"PASS ({time.monotonic() - began:.1f} s)")
     return status
