@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """The focus seen from the screen's pixels: an entry or target box with the
 focus has a ring in the palette's highlight along its edges, and is drawn as
-before once the focus leaves; the options dialog's 确定 shows its focus from
-the first showing, as after a key has moved the focus. In the light look and
-under GTK's dark theme.
+before once the focus leaves; the chooser's contact links, reached by Tab,
+show a ring that stands out from the chooser's fill and leave no trace once
+Tab moves on; the options dialog's 确定 shows its focus from the first
+showing, as after a key has moved the focus. In the light look, under GTK's
+dark theme and under its inverse high-contrast theme.
 
     test_focus.py focus_is_drawn_light
     test_focus.py --list
 """
 
 from harness import grab, main, wait_for
-from test_look import DARK
+from test_look import DARK, contrast
+
+HIGH_CONTRAST = dict(DARK, GTK_THEME="HighContrastInverse")
 from test_moravel import FIRST_ROW, choose, start, wait_chooser_closed
 
 
@@ -37,8 +41,46 @@ def settled(session, moravel, node):
     return wait_for("a settled picture", same, timeout=5, interval=0.2)
 
 
+def around(session, moravel, node, margin=6):
+    """The picture of the node and a margin around it, once settled."""
+    x, y, width, height = moravel.extents(node)
+    box = (x - margin, y - margin, width + 2 * margin, height + 2 * margin)
+    last = [None]
+
+    def same():
+        now = grab(session.env["DISPLAY"], *box)
+        agreed = now == last[0]
+        last[0] = now
+        return now if agreed else None
+
+    return wait_for("a settled picture", same, timeout=5, interval=0.2)
+
+
+def check_links(session, moravel):
+    chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
+    first = moravel.find("radio button", "测试", root=chooser)
+    wait_for("测试 focused", lambda: moravel.is_focused(first), timeout=3)
+    links = [moravel.find("link", pattern=prefix + ".*", root=chooser) for prefix in ("Email: ", "网址: ")]
+    assert all(links), links
+    before = [around(session, moravel, link) for link in links]
+    for link, unfocused in zip(links, before):
+        moravel.keys("Tab")
+        wait_for(f"the focus on {link.name}", lambda: moravel.is_focused(link), timeout=3)
+        focused = around(session, moravel, link)
+        changed = [focused[i:i + 3] for i in range(0, len(focused), 3) if focused[i:i + 3] != unfocused[i:i + 3]]
+        ring = max(set(changed), key=changed.count) if changed else None
+        fill = unfocused[:3]  # the chooser's surface, outside the link
+        # Two pixels thick around the text: far more than a stray pixel.
+        assert len(changed) >= 4 * len(link.name), (link.name, len(changed))
+        assert contrast(ring, fill) >= 3, (link.name, ring, fill)
+    moravel.keys("Tab")
+    wait_for("the focus back on 测试", lambda: moravel.is_focused(first), timeout=3)
+    assert [around(session, moravel, link) for link in links] == before, "a link is drawn otherwise after its focus"
+
+
 def check_boxes(session, env):
     moravel = start(session, env=env)
+    check_links(session, moravel)
     choose(moravel, "测试")
     wait_chooser_closed(moravel)
     wait_for("a row of targets", lambda: moravel.targets() == FIRST_ROW)
@@ -76,6 +118,10 @@ def scenario_focus_is_drawn_light(session):
 
 def scenario_focus_is_drawn_dark(session):
     check_boxes(session, DARK)
+
+
+def scenario_focus_is_drawn_high_contrast(session):
+    check_boxes(session, HIGH_CONTRAST)
 
 
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}
