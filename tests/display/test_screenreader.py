@@ -9,7 +9,8 @@ from its own debug record, one "SPEECH OUTPUT: '...'" line per utterance.
 
 The contact links are reached by Tab, spoken as links, and opened by Enter
 and Space through a stand-in for the desktop's opener (no browser or mail
-program starts).
+program starts). A target box reached by Shift+Tab (xdotool holds the real
+Shift key) is spoken with its name.
 """
 
 import os
@@ -201,6 +202,27 @@ def scenario_links_by_keyboard_under_orca(session):
 
 
 scenario_links_by_keyboard_under_orca.session = {"window_manager": True}
+
+
+def scenario_target_box_by_shift_tab_under_orca(session):
+    orca = Orca(session)
+    moravel = start(session, tmTest="60")
+    orca.said_in_order("the chooser", "Moravel", "请选择:")
+    moravel.keys("space")
+    orca.said_in_order("entry box 1", "输入 1", f"目标 {FIRST_ROW[0]}")
+    # Backwards from box 1: the other entry boxes (their order runs from
+    # the last), then the target boxes.
+    for n in range(2, 6):
+        moravel.keys("shift+Tab")
+        orca.said_in_order(f"entry box {n}", f"输入 {n}")
+    moravel.keys("shift+Tab")
+    wait_for("the focus in target box 2", lambda: moravel.is_focused(moravel.box("目标 2")), timeout=5)
+    said = orca.said_in_order("target box 2", FIRST_ROW[1], "目标 2 read only text")
+    print(f"target box 2: {said}")
+    assert moravel.entries() == [""] * 5, moravel.entries()
+
+
+scenario_target_box_by_shift_tab_under_orca.session = {"window_manager": True}
 
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}
 
