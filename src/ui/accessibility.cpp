@@ -145,7 +145,11 @@ protected:
         // The box paints itself first, then the ring goes over it.
         static_cast<QObject *>(m_box)->event(event);
         QPainter painter(m_box);
-        QPen pen(m_box->palette().color(QPalette::Active, QPalette::Highlight), RingWidth);
+        // The highlight where it stands out from the box (a high-contrast
+        // palette's may not, on a box of the designed colour); else a colour
+        // that does.
+        const QColor base = m_box->palette().color(QPalette::Active, m_box->backgroundRole());
+        QPen pen(Look::VisibleOn(base, m_box->palette().color(QPalette::Active, QPalette::Highlight)), RingWidth);
         pen.setJoinStyle(Qt::MiterJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
@@ -199,8 +203,8 @@ protected:
     {
         // The highlight, as the boxes' rings, where it stands out from the
         // fill behind; else a colour that does.
-        const QColor fill = parentWidget()->palette().color(QPalette::Active, QPalette::Window);
-        const QColor ring = Look::ReadableOn(fill, palette().color(QPalette::Active, QPalette::Highlight));
+        const QColor fill = parentWidget()->palette().color(QPalette::Active, parentWidget()->backgroundRole());
+        const QColor ring = Look::VisibleOn(fill, palette().color(QPalette::Active, QPalette::Highlight));
         QPainter painter(this);
         QPen pen(ring, RingWidth);
         pen.setJoinStyle(Qt::MiterJoin);

@@ -48,7 +48,8 @@ void LetKeypadThrough();
 void ShowFocusFromTheStart();
 
 // Draws a ring inside the frameless box while it has the focus, in the
-// palette's highlight; unfocused, the box is drawn as before.
+// palette's highlight where that stands out from the box (else black or
+// white); unfocused, the box is drawn as before.
 void RingWhenFocused(QWidget *box);
 
 // Makes the label a link to assistive technology (named by its text, with a

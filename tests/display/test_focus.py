@@ -4,17 +4,49 @@ focus has a ring in the palette's highlight along its edges, and is drawn as
 before once the focus leaves; the chooser's contact links, reached by Tab,
 show a ring that stands out from the chooser's fill and leave no trace once
 Tab moves on; the options dialog's 确定 shows its focus from the first
-showing, as after a key has moved the focus. In the light look, under GTK's
-dark theme and under its inverse high-contrast theme.
+showing, as after a key has moved the focus. Each ring stands out (3:1) from
+what it is drawn on. In the light look, under GTK's dark theme, and under a
+high-contrast palette (Windows' High Contrast Black colours, as a KDE colour
+scheme that Qt's own KDE desktop support reads).
 
     test_focus.py focus_is_drawn_light
     test_focus.py --list
 """
 
+import os
+
 from harness import grab, main, wait_for
 from test_look import DARK, contrast
 
-HIGH_CONTRAST = dict(DARK, GTK_THEME="HighContrastInverse")
+# Window, text, buttons and boxes black and white, the selection cyan, links yellow.
+HIGH_CONTRAST_SCHEME = """\
+[Colors:Window]
+BackgroundNormal=0,0,0
+ForegroundNormal=255,255,255
+
+[Colors:View]
+BackgroundNormal=0,0,0
+ForegroundNormal=255,255,255
+ForegroundLink=255,255,0
+
+[Colors:Button]
+BackgroundNormal=0,0,0
+ForegroundNormal=255,255,255
+
+[Colors:Selection]
+BackgroundNormal=26,235,255
+ForegroundNormal=0,0,0
+"""
+
+
+def high_contrast(session):
+    """The program's environment for a KDE session with the high-contrast scheme."""
+    kde_home = os.path.join(session.folder, "kde")
+    os.makedirs(kde_home)
+    with open(os.path.join(kde_home, "kdeglobals"), "w") as f:
+        f.write(HIGH_CONTRAST_SCHEME)
+    return {"QT_QPA_PLATFORMTHEME": "kde", "XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true",
+            "KDE_SESSION_VERSION": "5", "KDEHOME": kde_home, "XDG_CONFIG_DIRS": kde_home}
 from test_moravel import FIRST_ROW, choose, start, wait_chooser_closed
 
 
@@ -90,8 +122,9 @@ def check_boxes(session, env):
         moravel.click(box)
         wait_for(f"the focus in {name}", lambda: moravel.is_focused(box), timeout=3)
         focused, _, _ = settled(session, moravel, box)
-        ring = top_edge(focused, width)
-        assert len(ring) == 1 and ring != top_edge(before, width), (name, ring, top_edge(before, width))
+        ring, unfocused = top_edge(focused, width), top_edge(before, width)
+        assert len(ring) == 1 and ring != unfocused, (name, ring, unfocused)
+        assert all(contrast(next(iter(ring)), edge) >= 3 for edge in unfocused), (name, ring, unfocused)
         moravel.click(away)
         wait_for(f"the focus out of {name}", lambda: moravel.is_focused(away), timeout=3)
         after, _, _ = settled(session, moravel, box)
@@ -121,7 +154,7 @@ def scenario_focus_is_drawn_dark(session):
 
 
 def scenario_focus_is_drawn_high_contrast(session):
-    check_boxes(session, HIGH_CONTRAST)
+    check_boxes(session, high_contrast(session))
 
 
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}
