@@ -1,5 +1,5 @@
 // The About box: its texts and emblem, Enter and Esc, centring on the first
-// showing only, and its contact links.
+// showing only, and its contact links, by mouse and by keyboard.
 
 #include "windowchecks.h"
 
@@ -37,6 +37,10 @@ private slots:
     void linksOpenContactUrls();
     void handCursorOverLinks_data();
     void handCursorOverLinks();
+    void tabStops_data();
+    void tabStops();
+    void linksOpenByKeyboard_data();
+    void linksOpenByKeyboard();
 };
 
 void TestAbout::aboutTexts()
@@ -130,6 +134,70 @@ void TestAbout::handCursorOverLinks()
 {
     QFETCH(QString, otherControl);
     checkHandCursorOverLinks(AboutBox, "Panel1", otherControl);
+}
+
+void TestAbout::tabStops_data()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QStringList>("round");
+
+    // The links come first, as the panel that holds them does; the box
+    // still opens on 确定.
+    QTest::newRow("Tab") << false << QStringList{"StaticText2", "StaticText3", "OKButton"};
+    QTest::newRow("Shift+Tab") << true << QStringList{"StaticText3", "StaticText2", "OKButton"};
+}
+
+void TestAbout::tabStops()
+{
+    QFETCH(bool, backwards);
+    QFETCH(QStringList, round);
+
+    QStringList reached;
+    QString first;
+    bool ran = false;
+    ModalCatcher catcher([&](QWidget *modal) {
+        if (modal != AboutBox || ran)
+            return modal == AboutBox;
+        ran = true;
+        if (QTest::qWaitForWindowActive(AboutBox)) {
+            first = QApplication::focusWidget()->objectName();
+            reached = focusRound(AboutBox, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        typeKey(AboutBox, Qt::Key_Return); // back on 确定, Enter closes the box
+        return true;
+    });
+    AboutBox->exec();
+    QCOMPARE(first, QString("OKButton"));
+    QCOMPARE(reached, round);
+    QVERIFY(!AboutBox->isVisible());
+}
+
+void TestAbout::linksOpenByKeyboard_data()
+{
+    keyboardLinkRows();
+}
+
+void TestAbout::linksOpenByKeyboard()
+{
+    QFETCH(QString, link);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QByteArray, url);
+
+    frmMain->mode = 1;
+    bool ran = false, passed = false;
+    ModalCatcher catcher([&](QWidget *modal) {
+        if (modal != AboutBox || ran)
+            return modal == AboutBox;
+        ran = true;
+        checkLinkOpensByKey(AboutBox, link, key, modifiers, url);
+        passed = !QTest::currentTestFailed();
+        AboutBox->close();
+        return true;
+    });
+    AboutBox->exec();
+    QVERIFY(passed);
+    QCOMPARE(frmMain->mode, 1);
 }
 
 QTEST_MAIN(TestAbout)

@@ -1,5 +1,6 @@
 // The mode chooser on its own: a pick sets the mode and closes it, Esc and
-// leaving without a pick keep the mode, and its contact links.
+// leaving without a pick keep the mode, the Tab and arrow keys, and its
+// contact links, by mouse and by keyboard.
 
 #include "windowchecks.h"
 
@@ -37,6 +38,10 @@ private slots:
     void linksOpenContactUrls_data();
     void linksOpenContactUrls();
     void handCursorOverLinks();
+    void keysMoveFocus_data();
+    void keysMoveFocus();
+    void linksOpenByKeyboard_data();
+    void linksOpenByKeyboard();
 };
 
 void TestDecisionForm::chooserPickSetsModeAndCloses_data()
@@ -117,6 +122,86 @@ void TestDecisionForm::handCursorOverLinks()
 {
     TfrmDecision chooser;
     checkHandCursorOverLinks(&chooser, "Panel2", "rbTest");
+}
+
+void TestDecisionForm::keysMoveFocus_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QStringList>("round"); // from 测试, where the chooser opens
+
+    const Qt::KeyboardModifiers none;
+    // clang-format off
+    // The three choices are one stop, as a group of radio buttons is.
+    QTest::newRow("Tab")       << int(Qt::Key_Tab)  << none                                      << QStringList{"StaticText2", "StaticText3", "rbTest"};
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Tab)  << Qt::KeyboardModifiers(Qt::ShiftModifier) << QStringList{"StaticText3", "StaticText2", "rbTest"};
+    // The arrows go from choice to choice as they are placed, never to a
+    // link, choosing nothing.
+    QTest::newRow("Down")      << int(Qt::Key_Down) << none << QStringList{"rbExit", "rbExit"};
+    QTest::newRow("Up")        << int(Qt::Key_Up)   << none << QStringList{"rbExercise", "rbExercise"};
+    // clang-format on
+}
+
+void TestDecisionForm::keysMoveFocus()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QStringList, round);
+
+    frmMain->mode = 0;
+    TfrmDecision chooser;
+    QString first;
+    QStringList reached;
+    bool ran = false;
+    ModalCatcher catcher([&](QWidget *modal) {
+        if (modal != &chooser || ran)
+            return modal == &chooser;
+        ran = true;
+        if (QTest::qWaitForWindowActive(&chooser)) {
+            first = QApplication::focusWidget()->objectName();
+            for (int press = 0; press < round.size(); ++press) {
+                typeKey(&chooser, Qt::Key(key), modifiers);
+                reached << QApplication::focusWidget()->objectName();
+            }
+        }
+        chooser.close();
+        return true;
+    });
+    chooser.exec();
+    QCOMPARE(first, QString("rbTest"));
+    QCOMPARE(reached, round);
+    QCOMPARE(frmMain->mode, 0);
+    QVERIFY(!Application::Terminated());
+}
+
+void TestDecisionForm::linksOpenByKeyboard_data()
+{
+    keyboardLinkRows();
+}
+
+void TestDecisionForm::linksOpenByKeyboard()
+{
+    QFETCH(QString, link);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QByteArray, url);
+
+    frmMain->mode = 2;
+    TfrmDecision chooser;
+    bool ran = false, passed = false;
+    ModalCatcher catcher([&](QWidget *modal) {
+        if (modal != &chooser || ran)
+            return modal == &chooser;
+        ran = true;
+        checkLinkOpensByKey(&chooser, link, key, modifiers, url);
+        passed = !QTest::currentTestFailed();
+        chooser.close();
+        return true;
+    });
+    chooser.exec();
+    QVERIFY(passed);
+    QCOMPARE(frmMain->mode, 2);
+    QVERIFY(!Application::Terminated());
 }
 
 QTEST_MAIN(TestDecisionForm)

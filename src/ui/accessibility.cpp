@@ -1,12 +1,16 @@
 #include "accessibility.h"
 
+#include "look.h"
+
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QFocusFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
 
 namespace {
 
@@ -26,6 +30,34 @@ public:
     }
 };
 
+class AccessibleLink : public QAccessibleWidget
+{
+public:
+    explicit AccessibleLink(QLabel *label) : QAccessibleWidget(label, QAccessible::Link) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const QLabel *>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QStringList actionNames() const override { return QStringList(pressAction()) + QAccessibleWidget::actionNames(); }
+
+    void doAction(const QString &action) override
+    {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        // As the keyboard opens it, through the window's own handling.
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QCoreApplication::sendEvent(widget(), &key);
+        }
+    }
+};
+
 QAccessibleInterface *roleFactory(const QString &, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
@@ -37,6 +69,8 @@ QAccessibleInterface *roleFactory(const QString &, QObject *object)
     const auto kind = static_cast<QAccessible::Role>(role.toInt());
     if (auto *label = qobject_cast<QLabel *>(widget); label && kind == QAccessible::AlertMessage)
         return new AccessibleAlert(label);
+    if (auto *label = qobject_cast<QLabel *>(widget); label && kind == QAccessible::Link)
+        return new AccessibleLink(label);
     return new QAccessibleWidget(widget, kind);
 }
 
@@ -111,7 +145,11 @@ protected:
         // The box paints itself first, then the ring goes over it.
         static_cast<QObject *>(m_box)->event(event);
         QPainter painter(m_box);
-        QPen pen(m_box->palette().color(QPalette::Active, QPalette::Highlight), RingWidth);
+        // The highlight where it stands out from the box (a high-contrast
+        // palette's may not, on a box of the designed colour); else a colour
+        // that does.
+        const QColor base = m_box->palette().color(QPalette::Active, m_box->backgroundRole());
+        QPen pen(Look::VisibleOn(base, m_box->palette().color(QPalette::Active, QPalette::Highlight)), RingWidth);
         pen.setJoinStyle(Qt::MiterJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
@@ -123,6 +161,76 @@ protected:
 private:
     static constexpr int RingWidth = 2;
     QWidget *m_box;
+};
+
+// A ring around a link's text while the link has the focus. The link's own
+// rectangle may hold no room around its text, and the chooser's two links
+// touch, so the ring is a widget of its own over the link's parent, shown
+// only then. It is a QFocusFrame because assistive technology leaves those
+// out; it follows the link's focus itself.
+class LinkFocusRing : public QFocusFrame
+{
+public:
+    explicit LinkFocusRing(QLabel *link) : QFocusFrame(link->parentWidget()), m_link(link)
+    {
+        hide();
+        link->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_link)
+            return QFocusFrame::eventFilter(watched, event);
+        if (event->type() == QEvent::FocusIn) {
+            setGeometry(around(textRect().translated(m_link->pos())));
+            raise();
+            show();
+            // A label that sees the focus come turns to laying its text out
+            // as a document, from then on a pixel off where it was drawn.
+            return true;
+        }
+        if (event->type() == QEvent::FocusOut) {
+            hide();
+            return true;
+        }
+        if (event->type() == QEvent::Hide)
+            hide();
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        // The highlight, as the boxes' rings, where it stands out from the
+        // fill behind; else a colour that does.
+        const QColor fill = parentWidget()->palette().color(QPalette::Active, parentWidget()->backgroundRole());
+        const QColor ring = Look::VisibleOn(fill, palette().color(QPalette::Active, QPalette::Highlight));
+        QPainter painter(this);
+        QPen pen(ring, RingWidth);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const qreal half = RingWidth / 2.0;
+        painter.drawRect(QRectF(rect()).adjusted(half, half, -half, -half));
+    }
+
+private:
+    static constexpr int RingWidth = 2;
+    static constexpr int Gap = 1; // between the text and the ring
+
+    QRect textRect() const
+    {
+        return m_link->style()->itemTextRect(m_link->fontMetrics(), m_link->contentsRect(), m_link->alignment(),
+                                             m_link->isEnabled(), m_link->text());
+    }
+
+    static QRect around(const QRect &text)
+    {
+        const int out = Gap + RingWidth;
+        return text.adjusted(-out, -out, out, out);
+    }
+
+    QLabel *m_link;
 };
 
 void install()
@@ -207,6 +315,13 @@ void ShowFocusFromTheStart()
 void RingWhenFocused(QWidget *box)
 {
     new FocusRing(box);
+}
+
+void MakeLink(QLabel *label)
+{
+    setRoleProperty(label, QAccessible::Link);
+    label->setFocusPolicy(Qt::TabFocus);
+    new LinkFocusRing(label);
 }
 
 void LetKeypadThrough()

@@ -48,7 +48,14 @@ void LetKeypadThrough();
 void ShowFocusFromTheStart();
 
 // Draws a ring inside the frameless box while it has the focus, in the
-// palette's highlight; unfocused, the box is drawn as before.
+// palette's highlight where that stands out from the box (else black or
+// white); unfocused, the box is drawn as before.
 void RingWhenFocused(QWidget *box);
+
+// Makes the label a link to assistive technology (named by its text, with a
+// press action that sends it Enter) and a stop of the Tab key, marked by a
+// ring around its text while it has the focus. A click does not take the
+// focus, so the mouse sees it as before.
+void MakeLink(QLabel *label);
 
 } // namespace Accessibility

@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "accessibility.h"
 #include "application.h"
 #include "keys.h"
 #include "shell.h"
@@ -55,6 +56,8 @@ public:
         // The form description turns on mouse tracking for all three.
         for (QWidget *watched : {static_cast<QWidget *>(mailLink), static_cast<QWidget *>(webLink), panel})
             watched->installEventFilter(this);
+        Accessibility::MakeLink(mailLink);
+        Accessibility::MakeLink(webLink);
     }
 
 protected:
@@ -78,11 +81,27 @@ protected:
                 Application::Guard(m_handlers.mailClick);
             else if (click && watched == m_webLink)
                 Application::Guard(m_handlers.webClick);
+        } else if (event->type() == QEvent::KeyPress && watched != m_panel) {
+            // Enter and Space open a focused link as a click does (a held
+            // key once); Enter goes no further, to a default button.
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (!opensLink(key))
+                return false;
+            if (!key->isAutoRepeat())
+                Application::Guard(watched == m_mailLink ? m_handlers.mailClick : m_handlers.webClick);
+            return true;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    static bool opensLink(const QKeyEvent *key)
+    {
+        const bool plain =
+            !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        return plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space);
+    }
+
     QLabel *m_mailLink;
     QLabel *m_webLink;
     QWidget *m_panel;

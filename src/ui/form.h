@@ -51,6 +51,7 @@ struct ContactLinkHandlers
 };
 
 // Labels have no click or mouse-move signals: this watches the two links and
-// their panel and calls the handlers. The watcher belongs to `window`.
+// their panel and calls the handlers. The links become Tab stops that Enter
+// and Space open as a click does. The watcher belongs to `window`.
 void WatchContactLinks(QWidget *window, QLabel *mailLink, QLabel *webLink, QWidget *panel,
                        ContactLinkHandlers handlers);

@@ -103,13 +103,29 @@ double Contrast(const QColor &a, const QColor &b)
     return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
-QColor ReadableOn(const QColor &fill, const QColor &text)
+namespace {
+
+QColor standingOut(const QColor &fill, const QColor &colour, double enough)
 {
-    if (Contrast(fill, text) >= ReadableContrast)
-        return text;
+    if (Contrast(fill, colour) >= enough)
+        return colour;
     const QColor black(Qt::black);
     const QColor white(Qt::white);
     return Contrast(fill, black) >= Contrast(fill, white) ? black : white;
+}
+
+} // namespace
+
+QColor ReadableOn(const QColor &fill, const QColor &text)
+{
+    return standingOut(fill, text, ReadableContrast);
+}
+
+QColor VisibleOn(const QColor &fill, const QColor &mark)
+{
+    // What WCAG asks of the parts of a control that tell its state.
+    constexpr double visibleContrast = 3.0;
+    return standingOut(fill, mark, visibleContrast);
 }
 
 void PlaceGroupTitles(QGroupBox *group)

@@ -57,6 +57,9 @@ double Contrast(const QColor &a, const QColor &b);
 // classic black, or white on a fill black does not read on.
 QColor ReadableOn(const QColor &fill, const QColor &text);
 
+// The same for a mark that is not text, such as a focus ring (3:1 or more).
+QColor VisibleOn(const QColor &fill, const QColor &mark);
+
 // A contact link: underlined, blue, in the given face.
 void Link(QWidget *widget, QFont face);
 

@@ -1,16 +1,52 @@
 #!/usr/bin/env python3
 """The focus seen from the screen's pixels: an entry or target box with the
 focus has a ring in the palette's highlight along its edges, and is drawn as
-before once the focus leaves; the options dialog's 确定 shows its focus from
-the first showing, as after a key has moved the focus. In the light look and
-under GTK's dark theme.
+before once the focus leaves; the chooser's contact links, reached by Tab,
+show a ring that stands out from the chooser's fill and leave no trace once
+Tab moves on; the options dialog's 确定 shows its focus from the first
+showing, as after a key has moved the focus. Each ring stands out (3:1) from
+what it is drawn on. In the light look, under GTK's dark theme, and under a
+high-contrast palette (Windows' High Contrast Black colours, as a KDE colour
+scheme that Qt's own KDE desktop support reads).
 
     test_focus.py focus_is_drawn_light
     test_focus.py --list
 """
 
+import os
+
 from harness import grab, main, wait_for
-from test_look import DARK
+from test_look import DARK, contrast
+
+# Window, text, buttons and boxes black and white, the selection cyan, links yellow.
+HIGH_CONTRAST_SCHEME = """\
+[Colors:Window]
+BackgroundNormal=0,0,0
+ForegroundNormal=255,255,255
+
+[Colors:View]
+BackgroundNormal=0,0,0
+ForegroundNormal=255,255,255
+ForegroundLink=255,255,0
+
+[Colors:Button]
+BackgroundNormal=0,0,0
+ForegroundNormal=255,255,255
+
+[Colors:Selection]
+BackgroundNormal=26,235,255
+ForegroundNormal=0,0,0
+"""
+
+
+def high_contrast(session):
+    """The program's environment for a KDE session with the high-contrast scheme."""
+    kde_home = os.path.join(session.folder, "kde")
+    os.makedirs(kde_home)
+    with open(os.path.join(kde_home, "kdeglobals"), "w") as f:
+        f.write(HIGH_CONTRAST_SCHEME)
+    return {"QT_QPA_PLATFORMTHEME": "kde", "XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true",
+            "KDE_SESSION_VERSION": "5", "KDEHOME": kde_home, "XDG_CONFIG_DIRS": kde_home}
 from test_moravel import FIRST_ROW, choose, start, wait_chooser_closed
 
 
@@ -37,8 +73,46 @@ def settled(session, moravel, node):
     return wait_for("a settled picture", same, timeout=5, interval=0.2)
 
 
+def around(session, moravel, node, margin=6):
+    """The picture of the node and a margin around it, once settled."""
+    x, y, width, height = moravel.extents(node)
+    box = (x - margin, y - margin, width + 2 * margin, height + 2 * margin)
+    last = [None]
+
+    def same():
+        now = grab(session.env["DISPLAY"], *box)
+        agreed = now == last[0]
+        last[0] = now
+        return now if agreed else None
+
+    return wait_for("a settled picture", same, timeout=5, interval=0.2)
+
+
+def check_links(session, moravel):
+    chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
+    first = moravel.find("radio button", "测试", root=chooser)
+    wait_for("测试 focused", lambda: moravel.is_focused(first), timeout=3)
+    links = [moravel.find("link", pattern=prefix + ".*", root=chooser) for prefix in ("Email: ", "网址: ")]
+    assert all(links), links
+    before = [around(session, moravel, link) for link in links]
+    for link, unfocused in zip(links, before):
+        moravel.keys("Tab")
+        wait_for(f"the focus on {link.name}", lambda: moravel.is_focused(link), timeout=3)
+        focused = around(session, moravel, link)
+        changed = [focused[i:i + 3] for i in range(0, len(focused), 3) if focused[i:i + 3] != unfocused[i:i + 3]]
+        ring = max(set(changed), key=changed.count) if changed else None
+        fill = unfocused[:3]  # the chooser's surface, outside the link
+        # Two pixels thick around the text: far more than a stray pixel.
+        assert len(changed) >= 4 * len(link.name), (link.name, len(changed))
+        assert contrast(ring, fill) >= 3, (link.name, ring, fill)
+    moravel.keys("Tab")
+    wait_for("the focus back on 测试", lambda: moravel.is_focused(first), timeout=3)
+    assert [around(session, moravel, link) for link in links] == before, "a link is drawn otherwise after its focus"
+
+
 def check_boxes(session, env):
     moravel = start(session, env=env)
+    check_links(session, moravel)
     choose(moravel, "测试")
     wait_chooser_closed(moravel)
     wait_for("a row of targets", lambda: moravel.targets() == FIRST_ROW)
@@ -48,8 +122,9 @@ def check_boxes(session, env):
         moravel.click(box)
         wait_for(f"the focus in {name}", lambda: moravel.is_focused(box), timeout=3)
         focused, _, _ = settled(session, moravel, box)
-        ring = top_edge(focused, width)
-        assert len(ring) == 1 and ring != top_edge(before, width), (name, ring, top_edge(before, width))
+        ring, unfocused = top_edge(focused, width), top_edge(before, width)
+        assert len(ring) == 1 and ring != unfocused, (name, ring, unfocused)
+        assert all(contrast(next(iter(ring)), edge) >= 3 for edge in unfocused), (name, ring, unfocused)
         moravel.click(away)
         wait_for(f"the focus out of {name}", lambda: moravel.is_focused(away), timeout=3)
         after, _, _ = settled(session, moravel, box)
@@ -76,6 +151,10 @@ def scenario_focus_is_drawn_light(session):
 
 def scenario_focus_is_drawn_dark(session):
     check_boxes(session, DARK)
+
+
+def scenario_focus_is_drawn_high_contrast(session):
+    check_boxes(session, high_contrast(session))
 
 
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}

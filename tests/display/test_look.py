@@ -100,8 +100,8 @@ def check_texts(moravel, screen, root, what, designed=()):
         box = extents(moravel, node, s)
         if role == "label" and node.name in designed:
             continue
-        if role == "label" and node.name:
-            screen.text_contrast(box, f"{what} label {node.name!r}")
+        if role in ("label", "link") and node.name:
+            screen.text_contrast(box, f"{what} {role} {node.name!r}")
         elif role == "radio button":
             # The text only, right of the round indicator.
             screen.text_contrast(shrink(box, left=round(20 * s)), f"{what} choice {node.name!r}")

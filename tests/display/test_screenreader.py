@@ -6,16 +6,22 @@ from its own debug record, one "SPEECH OUTPUT: '...'" line per utterance.
 
     test_screenreader.py test_by_keyboard_under_orca
     test_screenreader.py --list
+
+The contact links are reached by Tab, spoken as links, and opened by Enter
+and Space through a stand-in for the desktop's opener (no browser or mail
+program starts). A target box reached by Shift+Tab (xdotool holds the real
+Shift key) is spoken with its name.
 """
 
 import os
 import re
+import stat
 import shutil
 import subprocess
 import threading
 import tty
 
-from harness import Skip, main, wait_for
+from harness import Skip, gone, main, wait_for
 from test_moravel import FIRST_ROW, SECOND_ROW, start
 
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'\s*[\[{]")
@@ -135,6 +141,88 @@ def scenario_test_by_keyboard_under_orca(session):
 
 
 scenario_test_by_keyboard_under_orca.session = {"window_manager": True}
+
+
+def stand_in_opener(session):
+    """A folder with an xdg-open (also named by BROWSER) that writes down the
+    URL it is given, one line each, and the file it writes to."""
+    folder = os.path.join(session.folder, "opener")
+    os.makedirs(folder)
+    record = os.path.join(session.folder, "opened")
+    opener = os.path.join(folder, "xdg-open")
+    with open(opener, "w") as f:
+        f.write('#!/bin/sh\nprintf \'%%s\\n\' "$1" >> %s\n' % record)
+    os.chmod(opener, stat.S_IRWXU)
+    return {"PATH": folder + os.pathsep + os.environ["PATH"], "BROWSER": opener}, record
+
+
+def opened(record):
+    try:
+        with open(record, encoding="utf-8") as f:
+            return f.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
+def scenario_links_by_keyboard_under_orca(session):
+    orca = Orca(session)
+    env, record = stand_in_opener(session)
+    moravel = start(session, env=env, tmTest="60")
+    orca.said_in_order("the chooser", "Moravel", "请选择:")
+    # Each link spoken as its text (its name on the bus) and its role.
+    mail, web = (moravel.find("link", pattern=prefix + ".*").name for prefix in ("Email: ", "网址: "))
+    moravel.keys("Tab")
+    print(orca.said_in_order("the mail link", f"{mail} link"))
+    moravel.keys("Return")
+    wait_for("the mail link opened", lambda: len(opened(record)) == 1, timeout=5)
+    address = mail.split(": ", 1)[1]
+    assert opened(record)[0].startswith(f"mailto:{address}?subject="), opened(record)
+    moravel.keys("Tab")
+    print(orca.said_in_order("the web link", f"{web} link"))
+    moravel.keys("space")
+    wait_for("the web link opened", lambda: len(opened(record)) == 2, timeout=5)
+    assert opened(record)[1] == web.split(": ", 1)[1].rstrip("/") + "/", opened(record)
+    assert moravel.find("dialog", "Moravel") is not None, "the chooser closed"
+
+    moravel.keys("Tab", "space")  # back on 测试, which starts a test
+    orca.said_in_order("entry box 1", "输入 1")
+    moravel.click(moravel.find("push button", "关于"))
+    orca.said_in_order("the About box", "关于", "确定")
+    moravel.keys("Tab")
+    print(orca.said_in_order("the About box's mail link", f"{mail} link"))
+    moravel.type_on_keypad("\n")
+    wait_for("the About box's mail link opened", lambda: len(opened(record)) == 3, timeout=5)
+    assert opened(record)[2] == opened(record)[0], opened(record)
+    assert moravel.find("dialog", "关于") is not None, "Enter on the link closed the About box"
+    moravel.keys("Tab")
+    print(orca.said_in_order("the About box's web link", f"{web} link"))
+    moravel.keys("Tab", "Return")  # on 确定, Enter closes the box
+    gone(moravel, "dialog", "关于")
+    assert len(opened(record)) == 3, opened(record)
+
+
+scenario_links_by_keyboard_under_orca.session = {"window_manager": True}
+
+
+def scenario_target_box_by_shift_tab_under_orca(session):
+    orca = Orca(session)
+    moravel = start(session, tmTest="60")
+    orca.said_in_order("the chooser", "Moravel", "请选择:")
+    moravel.keys("space")
+    orca.said_in_order("entry box 1", "输入 1", f"目标 {FIRST_ROW[0]}")
+    # Backwards from box 1: the other entry boxes (their order runs from
+    # the last), then the target boxes.
+    for n in range(2, 6):
+        moravel.keys("shift+Tab")
+        orca.said_in_order(f"entry box {n}", f"输入 {n}")
+    moravel.keys("shift+Tab")
+    wait_for("the focus in target box 2", lambda: moravel.is_focused(moravel.box("目标 2")), timeout=5)
+    said = orca.said_in_order("target box 2", FIRST_ROW[1], "目标 2 read only text")
+    print(f"target box 2: {said}")
+    assert moravel.entries() == [""] * 5, moravel.entries()
+
+
+scenario_target_box_by_shift_tab_under_orca.session = {"window_manager": True}
 
 SCENARIOS = {name[len("scenario_"):]: f for name, f in globals().items() if name.startswith("scenario_")}
 

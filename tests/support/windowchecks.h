@@ -14,8 +14,11 @@
 #include "startup.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QList>
 #include <QRect>
@@ -126,6 +129,87 @@ inline void checkLinkOpens(QWidget *top, const QString &link, const QString &cap
     QCOMPARE(desktop.urls, QList<QByteArray>{url});
     QVERIFY(top->isVisible());
     top->hide();
+}
+
+// The controls that Tab (with `modifiers`, Shift for backwards) reaches in
+// turn from the window's first focus until it is back there, by their names.
+inline QStringList focusRound(QWidget *top, Qt::KeyboardModifiers modifiers = {})
+{
+    QStringList reached;
+    QWidget *first = QApplication::focusWidget();
+    for (int press = 0; press < 12; ++press) {
+        typeKey(top, Qt::Key_Tab, modifiers);
+        QWidget *now = QApplication::focusWidget();
+        reached << (now ? now->objectName() : QString());
+        if (now == first)
+            break;
+    }
+    return reached;
+}
+
+// The picture of a window's client area as drawn now.
+inline QImage drawn(QWidget *top)
+{
+    return top->grab().toImage();
+}
+
+// The rows of a linksOpenByKeyboard_data() table: each link, reached by Tab,
+// and a key that opens it, with the URL a click hands to the desktop.
+inline void keyboardLinkRows()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QByteArray>("url");
+
+    const QByteArray mail = expectedMailUrl(), web = expectedWebUrl();
+    // clang-format off
+    QTest::newRow("mail, Enter")        << "StaticText2" << int(Qt::Key_Return) << Qt::KeyboardModifiers()     << mail;
+    QTest::newRow("mail, Space")        << "StaticText2" << int(Qt::Key_Space)  << Qt::KeyboardModifiers()     << mail;
+    QTest::newRow("web, Enter")         << "StaticText3" << int(Qt::Key_Return) << Qt::KeyboardModifiers()     << web;
+    QTest::newRow("web, keypad Enter")  << "StaticText3" << int(Qt::Key_Enter)  << Qt::KeyboardModifiers(Qt::KeypadModifier) << web;
+    QTest::newRow("web, Space")         << "StaticText3" << int(Qt::Key_Space)  << Qt::KeyboardModifiers()     << web;
+    // clang-format on
+}
+
+// In the window, shown modally and active: Tab moves the focus onto the link,
+// which a screen reader finds as a focused link named by its text and which
+// shows a ring; the key hands the link's URL to the desktop once, and the
+// window stays up with the focus on the link; Tab on leaves the window drawn
+// exactly as before the link had the focus.
+inline void checkLinkOpensByKey(QWidget *top, const QString &link, int key, Qt::KeyboardModifiers modifiers,
+                                const QByteArray &url)
+{
+    auto *label = child<QLabel>(top, link);
+    QVERIFY(QTest::qWaitForWindowActive(top));
+    const QImage before = drawn(top);
+    for (int press = 0; press < 8 && !label->hasFocus(); ++press)
+        typeKey(top, Qt::Key_Tab);
+    QVERIFY2(label->hasFocus(), qPrintable(link + " is not reached by Tab"));
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Link);
+    QCOMPARE(accessible->text(QAccessible::Name), label->text());
+    QVERIFY(accessible->state().focusable && accessible->state().focused);
+    const QImage focused = drawn(top);
+    QVERIFY2(focused != before, "the focused link looks as before");
+
+    UrlCatcher desktop;
+    typeKey(top, Qt::Key(key), modifiers);
+    QCOMPARE(desktop.urls, QList<QByteArray>{url});
+    QVERIFY(top->isVisible());
+    QVERIFY(label->hasFocus());
+    // A screen reader's press action opens it the same way.
+    QVERIFY(accessible->actionInterface());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(desktop.urls, (QList<QByteArray>{url, url}));
+    QVERIFY(top->isVisible());
+
+    // Off the link, onto one that is not one.
+    while (qobject_cast<QLabel *>(QApplication::focusWidget()))
+        typeKey(top, Qt::Key_Tab);
+    QVERIFY(drawn(top) == before);
 }
 
 // Over either link the application's cursor becomes a hand, and it stays one
