@@ -9,9 +9,15 @@ under GTK's dark theme.
     test_focus.py --list
 """
 
-from harness import grab, main, wait_for
-from test_look import DARK
-from test_moravel import FIRST_ROW, choose, start, wait_chooser_closed
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
+
+from moravel_testing.pictures import grab  # noqa: E402
+from moravel_testing.program import DARK, FIRST_ROW, choose, start, wait_chooser_closed  # noqa: E402
+from moravel_testing.runner import main  # noqa: E402
+from moravel_testing.waiting import wait_for  # noqa: E402
 
 
 def picture(session, moravel, node):
@@ -38,7 +44,7 @@ def settled(session, moravel, node):
 
 
 def check_boxes(session, env):
-    moravel = start(session, env=env)
+    moravel = start(session, env=env, first_use=True)
     choose(moravel, "测试")
     wait_chooser_closed(moravel)
     wait_for("a row of targets", lambda: moravel.targets() == FIRST_ROW)

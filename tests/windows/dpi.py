@@ -17,28 +17,24 @@ MORAVEL_SHOTS.
 import os
 import subprocess
 import sys
-import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
 
-import scenario  # noqa: E402
-from scenario import KEY  # noqa: E402
-
-from harness import Session, _titled_top_levels, grab, wait_for, write_png  # noqa: E402
+from moravel_testing import forms  # noqa: E402
+from moravel_testing.options import SHORT_REGISTRY_KEY as KEY, stored  # noqa: E402
+from moravel_testing.pictures import grab, write_png  # noqa: E402
+from moravel_testing.runner import run_test  # noqa: E402
+from moravel_testing.waiting import wait_for, wait_steady  # noqa: E402
+from moravel_testing.wine import WINE, click, on_indicator, wine_env  # noqa: E402
+from moravel_testing.xsession import Session, titled_top_levels  # noqa: E402
 
 EXE = os.environ["MORAVEL_EXE"]
-WINE = os.environ.get("MORAVEL_WINE", "wine")
 SHOTS = os.environ.get("MORAVEL_SHOTS")
 DESKTOP = r"HKCU\Control Panel\Desktop"
 SCREEN = (1024, 768)
 
-# Client sizes (forms/*.ui) and the places clicked, in the client area at
-# 96 DPI (as scenario.py has them).
-CHOOSER, MAIN, OPTIONS, ABOUT, TIME, RESULT = (scenario.CHOOSER, scenario.MAIN, scenario.OPTIONS, scenario.ABOUT,
-                                               scenario.TIME, scenario.RESULT)
 TITLES = {"chooser": "Moravel", "main": "Moravel", "result": "测试结果", "time": "时间设置", "options": "选项设置",
           "about": "关于"}
-SIZES = {"chooser": CHOOSER, "main": MAIN, "result": RESULT, "time": TIME, "options": OPTIONS, "about": ABOUT}
 
 
 def showing(session, title):
@@ -57,7 +53,7 @@ def placed(session, name, scale):
     origin, once it is on screen: (x, y, width, height), (cx, cy)."""
     from Xlib import display
 
-    size = tuple(round(s * scale) for s in SIZES[name])
+    size = forms.size(name, scale)
 
     def find():
         from Xlib import error
@@ -65,7 +61,7 @@ def placed(session, name, scale):
         screen = display.Display(session.env["DISPLAY"])
         try:
             root = screen.screen().root
-            for top, client in _titled_top_levels(screen, TITLES[name]):
+            for top, client in titled_top_levels(screen, TITLES[name]):
                 geometry = client.get_geometry()
                 if abs(geometry.width - size[0]) > 2 or abs(geometry.height - size[1]) > 2:
                     continue  # the chooser and the main window share a title
@@ -80,12 +76,7 @@ def placed(session, name, scale):
             screen.close()
         return None
 
-    def settled():
-        first = find()
-        time.sleep(0.5)
-        return first if first and find() == first else None
-
-    return wait_for(f"the {name} window ({size[0]}x{size[1]}), framed and settled", settled, timeout=30)
+    return wait_steady(f"the {name} window ({size[0]}x{size[1]}), framed and settled", find, 0.5, timeout=30)
 
 
 def check(session, name, scale, log):
@@ -98,7 +89,7 @@ def check(session, name, scale, log):
         right, bottom = min(SCREEN[0], x + width), min(SCREEN[1], y + height)
         write_png(os.path.join(SHOTS, f"dpi{round(96 * scale)}-{name}.png"),
                   grab(session.env["DISPLAY"], left, top, right - left, bottom - top), right - left, bottom - top)
-    expected = [round(s * scale) for s in SIZES[name]]
+    expected = forms.size(name, scale)
     # Not resized; a frame only adds to the client area.
     assert expected[0] - 2 <= width <= expected[0] + 20 and expected[1] - 2 <= height <= expected[1] + 60, \
         f"{name}: {width}x{height}, its client area {expected[0]}x{expected[1]} at this scale"
@@ -107,39 +98,36 @@ def check(session, name, scale, log):
     return client
 
 
-def click(session, client, place, scale):
-    scenario.click(session, client, (round(place[0] * scale), round(place[1] * scale)))
-
-
 def every_window(session, dpi, log):
     scale = dpi / 96
-    env = scenario.wine_env(session)
+    env = wine_env(session)
+    buttons = forms.main_buttons()
     program = session.spawn(f"moravel-{dpi}", [WINE, EXE], env)
     try:
         chooser = check(session, "chooser", scale, log)
-        click(session, chooser, scenario.CHOOSER_TEST, scale)
+        click(session, chooser, on_indicator(forms.rect("chooser", "rbTest")), scale)
         main = check(session, "main", scale, log)
         # The stored test length is 3 s: the result comes by itself.
         check(session, "result", scale, log)
         session.close_window(TITLES["result"])
         wait_for("the result window to close", lambda: not showing(session, TITLES["result"]))
 
-        click(session, main, scenario.MAIN_BUTTONS["练习"], scale)
+        click(session, main, buttons["练习"], scale)
         dialog = check(session, "time", scale, log)
-        click(session, dialog, scenario.TIME_CONFIRM, scale)
+        click(session, dialog, forms.rect("time", "btnConfirm"), scale)
         wait_for("the time dialog to close", lambda: not showing(session, TITLES["time"]))
 
-        click(session, main, scenario.MAIN_BUTTONS["关于"], scale)
+        click(session, main, buttons["关于"], scale)
         dialog = check(session, "about", scale, log)
-        click(session, dialog, scenario.ABOUT_OK, scale)
+        click(session, dialog, forms.rect("about", "OKButton"), scale)
         wait_for("the About box to close", lambda: not showing(session, TITLES["about"]))
 
-        click(session, main, scenario.MAIN_BUTTONS["选项"], scale)
+        click(session, main, buttons["选项"], scale)
         check(session, "options", scale, log)
         session.close_window(TITLES["options"])
         wait_for("the options dialog to close", lambda: not showing(session, TITLES["options"]))
 
-        click(session, main, scenario.MAIN_BUTTONS["退出"], scale)
+        click(session, main, buttons["退出"], scale)
         wait_for("the program to end", lambda: program.poll() is not None, timeout=30)
     except BaseException:
         print(f"--- Wine's output:\n{session.log(f'moravel-{dpi}')}", file=sys.stderr)
@@ -150,49 +138,40 @@ def every_window(session, dpi, log):
 
 
 def run(session, *argv, check_status=True):
-    return subprocess.run([WINE, *argv], env=scenario.wine_env(session), capture_output=True, timeout=60,
+    return subprocess.run([WINE, *argv], env=wine_env(session), capture_output=True, timeout=60,
                           check=check_status)
 
 
 def main():
-    began = time.monotonic()
-    log = []
-    status = 0
-    with Session(screen=f"{SCREEN[0]}x{SCREEN[1]}", window_manager=True) as session:
-        env = scenario.wine_env(session)
-        before = run(session, "reg", "query", DESKTOP, "/v", "LogPixels", check_status=False).stdout.decode()
-        before = before.split()[-1] if "REG_DWORD" in before else None
-        try:
-            for dpi in (120, 144):
-                # Wine reads the DPI when its processes start.
-                subprocess.run(["wineserver", "-w"], env=env, timeout=60, check=True)
-                run(session, "reg", "add", DESKTOP, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
+    def every_dpi():
+        log = []
+        with Session(screen=f"{SCREEN[0]}x{SCREEN[1]}", window_manager=True) as session:
+            env = wine_env(session)
+            before = run(session, "reg", "query", DESKTOP, "/v", "LogPixels", check_status=False).stdout.decode()
+            before = before.split()[-1] if "REG_DWORD" in before else None
+            try:
+                for dpi in (120, 144):
+                    # Wine reads the DPI when its processes start.
+                    subprocess.run(["wineserver", "-w"], env=env, timeout=60, check=True)
+                    run(session, "reg", "add", DESKTOP, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
+                    run(session, "reg", "delete", KEY, "/f", check_status=False)
+                    for name, value in stored(tmTest="3").items():
+                        run(session, "reg", "add", KEY, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
+                    log.append(f"{dpi} DPI:")
+                    every_window(session, dpi, log)
+            finally:
+                # Whatever a failure left running ends with the prefix's server.
+                subprocess.run(["wineserver", "-k"], env=env, timeout=60)
+                subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+                if before:
+                    run(session, "reg", "add", DESKTOP, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                        str(int(before, 0)), "/f")
+                else:
+                    run(session, "reg", "delete", DESKTOP, "/v", "LogPixels", "/f", check_status=False)
                 run(session, "reg", "delete", KEY, "/f", check_status=False)
-                for name, value in (("dataOT", "1"), ("speedOT", "1"), ("isMaskNotNumKey", "true"),
-                                    ("tmTest", "3"), ("tmDelay", "100"), ("isFirstUse", "false")):
-                    run(session, "reg", "add", KEY, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
-                log.append(f"{dpi} DPI:")
-                every_window(session, dpi, log)
-        except Exception as error:
-            import traceback
+                print("\n".join(log))
 
-            traceback.print_exc()
-            status = 1
-            print(f"FAIL ({time.monotonic() - began:.1f} s): {type(error).__name__}: {error}")
-        finally:
-            # Whatever a failure left running ends with the prefix's server.
-            subprocess.run(["wineserver", "-k"], env=env, timeout=60)
-            subprocess.run(["wineserver", "-w"], env=env, timeout=60)
-            if before:
-                run(session, "reg", "add", DESKTOP, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(int(before, 0)),
-                    "/f")
-            else:
-                run(session, "reg", "delete", DESKTOP, "/v", "LogPixels", "/f", check_status=False)
-            run(session, "reg", "delete", KEY, "/f", check_status=False)
-            print("\n".join(log))
-    if status == 0:
-        print(f"PASS ({time.monotonic() - began:.1f} s)")
-    return status
+    return run_test(every_dpi)
 
 
 if __name__ == "__main__":
