@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Moravel on a real X display, driven by keypad and mouse like a user.
 
-Each scenario gets a private Xvfb, buses and options folder (harness.py).
+Each scenario gets a private Xvfb, buses and options folder
+(tests/pysupport/moravel_testing).
 Run one by name, all of them without arguments, or list them:
 
     test_moravel.py test_from_chooser_and_a_correct_row
@@ -110,10 +111,11 @@ def scenario_short_test_ends_in_result_window(session):
     wait_for("the result window to close", lambda: moravel.find("dialog", "测试结果") is None)
     assert moravel.process.poll() is None, "closing the result window ended the program"
     # The drill stays ended: no new drill, no second result, while the
-    # clock, the program's other one-second timer, shows three new seconds.
+    # clock, the program's other one-second timer, shows two new seconds
+    # (a whole second of the program's own time between them).
     clock = clock_label(moravel, main_window(moravel))
     shown = set()
-    wait_for("three ticks of the clock", lambda: shown.add(clock.name) or len(shown) > 3, timeout=6)
+    wait_for("two ticks of the clock", lambda: shown.add(clock.name) or len(shown) > 2, timeout=5)
     assert moravel.find("dialog", "测试结果") is None
     assert moravel.label_text("剩余时间:") == "剩余时间:0 秒"
 

@@ -61,7 +61,6 @@ DARK = {"Window": "0 0 0", "WindowText": "255 255 255", "ButtonFace": "0 0 0", "
         "HotTrackingColor": "26 235 255", "MenuBar": "0 0 0", "MenuHilight": "26 235 255",
         "AppWorkSpace": "0 0 0", "Scrollbar": "0 0 0"}
 
-
 # name, dark colours, visual style, DPI, high contrast on
 CASES = [
     ("light-96", False, True, 96, False),
