@@ -92,6 +92,8 @@ def scenario_keys_while_the_flag_is_up_stay_in_the_checked_box(session):
     entered = time.monotonic()
     wait_for("the flag on screen", lambda: moravel.is_showing(alert), timeout=0.6, interval=0.01)
     shown = time.monotonic()
+    # The next keys go at set moments of the flag's 2 s, 0.6 s and 1 s after
+    # the Enter: these pauses only pace them; the checks below decide.
     time.sleep(max(0.0, entered + 0.6 - time.monotonic()))
     moravel.type_on_keypad("\n")  # checks the wrong entry again
     time.sleep(max(0.0, entered + 1.0 - time.monotonic()))
