@@ -3,7 +3,7 @@
 import collections
 import os
 
-from .waiting import DEFAULT_TIMEOUT, wait_steady
+from .waiting import DEFAULT_TIMEOUT, wait_for
 
 # A channel's least difference from the background that counts as ink.
 INK = 40
@@ -56,17 +56,26 @@ def red_pixels(rgb):
     return sum(1 for i in range(0, len(rgb), 3) if rgb[i] > 180 and rgb[i + 1] < 80 and rgb[i + 2] < 80)
 
 
-def painted(display_name, rect, what, timeout=DEFAULT_TIMEOUT, gap=0.15):
+def painted(display_name, rect, what, timeout=DEFAULT_TIMEOUT, gap=0.15, changing=0.005):
     """Waits until a screen area shows a picture (more than one colour) that
-    two looks gap seconds apart agree on, and returns it: a window drawn
-    whole, not one still being painted."""
+    two looks gap seconds apart agree on, but for a few pixels (a text
+    cursor's blink, a clock's new second: at most `changing` of the area),
+    and returns it: a window drawn whole, not one still being painted."""
+    from PIL import Image, ImageChops
+
     x, y, width, height = rect
+    last = [None]
 
     def look():
         rgb = grab(display_name, x, y, width, height)
-        return rgb if len(set(pixels(rgb))) > 1 else None
+        picture = Image.frombytes("RGB", (width, height), rgb)
+        previous, last[0] = last[0], picture
+        if all(low == high for low, high in picture.getextrema()) or previous is None:
+            return None
+        differing = width * height - ImageChops.difference(previous, picture).convert("L").histogram()[0]
+        return rgb if differing <= changing * width * height else None
 
-    return wait_steady(f"{what} painted", look, gap, timeout=timeout)
+    return wait_for(f"{what} painted", look, timeout=timeout, interval=gap)
 
 
 def save(folder, name, display_name, rect):
