@@ -39,9 +39,13 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "display"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "pysupport"))
 
-import harness  # noqa: E402  (the real-display tests' private X session)
+# The real-display tests' private X session and the program in it.
+from moravel_testing.options import DEFAULT_OPTIONS, write_options  # noqa: E402
+from moravel_testing.program import Moravel  # noqa: E402
+from moravel_testing.waiting import wait_for  # noqa: E402
+from moravel_testing.xsession import Session  # noqa: E402
 
 
 def task_cpu_ns(pid):
@@ -128,7 +132,7 @@ class Input:
 
 
 def write_options(folder, delay):
-    harness.write_options(folder, **dict(harness.DEFAULT_OPTIONS, tmDelay=str(delay)))
+    write_options(folder, **dict(DEFAULT_OPTIONS, tmDelay=str(delay)))
 
 
 def measure(session, inp, name, argv, floor_title, args, paintlog):
@@ -144,14 +148,14 @@ def measure(session, inp, name, argv, floor_title, args, paintlog):
     process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL, start_new_session=True)
     try:
-        harness.wait_for(f"{name}'s first paint", lambda: read_paints(paint_file), timeout=20, interval=0.005)
+        wait_for(f"{name}'s first paint", lambda: read_paints(paint_file), timeout=20, interval=0.005)
         first_at, first_cpu = read_paints(paint_file)[0]
         result["start_ms"] = (first_at - t0) / 1e6
         result["start_cpu_ms"] = first_cpu / 1e3
         time.sleep(0.5)
 
         if not is_floor:
-            moravel = harness.Moravel.attach(session, process, config)
+            moravel = Moravel.attach(session, process, config)
             chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
             # The click's move waits for the pointer to move: never to where it is.
             session.x("xdotool", "mousemove", "0", "0")
@@ -230,7 +234,7 @@ def first_paint_instructions(session, argv, args, paintlog):
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                start_new_session=True)
     try:
-        harness.wait_for("the first paint under callgrind", lambda: read_paints(paint_file), timeout=180,
+        wait_for("the first paint under callgrind", lambda: read_paints(paint_file), timeout=180,
                          interval=0.01)
         subprocess.run(["callgrind_control", "--dump", str(process.pid)], check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
@@ -245,7 +249,7 @@ def first_paint_instructions(session, argv, args, paintlog):
                                 return int(line.split()[1])
             return None
 
-        return harness.wait_for("callgrind's dump", dumped_total, timeout=60)
+        return wait_for("callgrind's dump", dumped_total, timeout=60)
     finally:
         process.kill()
         process.wait()
@@ -323,7 +327,7 @@ def main():
     names = [p[0] for p in programs]
     results = {name: [] for name in names}
     if args.instructions:
-        with harness.Session() as session:
+        with Session() as session:
             counts = {name: first_paint_instructions(session, argv, args, args.paintlog)
                       for name, argv, _ in programs if name != DRILL_FLOOR}
         print("\ninstructions from exec to the first paint (callgrind); ratio to the floor\n")
@@ -332,7 +336,7 @@ def main():
             print(f"| {name} | {counts[name] / 1e6:.1f} M | **{counts[name] / counts[FLOOR]:.2f}** |")
         return
 
-    with harness.Session() as session:
+    with Session() as session:
         inp = Input(session.env["DISPLAY"])
         for run in range(args.runs):
             order = programs[run % len(programs):] + programs[:run % len(programs)]

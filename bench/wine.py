@@ -19,9 +19,10 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "display"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "pysupport"))
 
-from harness import Session, wait_for  # noqa: E402
+from moravel_testing.waiting import wait_for  # noqa: E402
+from moravel_testing.xsession import Session  # noqa: E402
 from Xlib import X, display as xdisplay  # noqa: E402
 from Xlib.error import XError  # noqa: E402
 

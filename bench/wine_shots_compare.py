@@ -10,13 +10,17 @@ then: bench/wine_shots_compare.py DIR_A DIR_B. The main window's five status
 texts are left out: they follow the clock and the typing speed.
 """
 
+import os
 import sys
 
 from PIL import Image, ImageChops
 
-# The status texts of the main window (forms/mainForm.ui), at 96 DPI.
-CHANGING = {"main": [(16, 64, 134, 23), (224, 64, 164, 23), (456, 64, 104, 23), (24, 288, 84, 23),
-                     (476, 288, 84, 23)]}
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "pysupport"))
+
+from moravel_testing import forms  # noqa: E402
+
+# The status texts of the main window, at 96 DPI.
+CHANGING = {"main": list(forms.status_texts().values())}
 WINDOWS = ["chooser", "main", "options", "about", "time", "message"]
 
 

@@ -19,6 +19,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "pysupport"))
+
+from moravel_testing.options import options_path  # noqa: E402
+
 # Step: (most calls in all, most opens of the options file itself). A later
 # start checks the kept parse by one look at the file's stamps; a start after
 # a change reads the file once; a save reads it once under the lock and
@@ -37,7 +41,7 @@ LIMITS = {
 ROUNDS = 2
 
 
-def count(trace, folder):
+def count(trace, options_file):
     steps = {}
     step = None
     for line in trace.splitlines():
@@ -48,10 +52,10 @@ def count(trace, folder):
                 steps.setdefault(step, []).append(collections.Counter())
             continue
         # A call that strace shows in two halves is counted once.
-        if step is None or folder not in line or 'resumed>' in line:
+        if step is None or os.path.dirname(options_file) not in line or 'resumed>' in line:
             continue
         call = re.sub(r'^(\[pid +\d+\] |\d+ +)', '', line).split('(')[0]
-        opened = call in ('open', 'openat') and re.search(r'/Moravel\.reg"', line)
+        opened = call in ('open', 'openat') and f'/{os.path.basename(options_file)}"' in line
         steps[step][-1][call] += 1
         steps[step][-1]['(opens of the file)'] += 1 if opened else 0
     return steps
@@ -78,7 +82,7 @@ def main():
             print(run.stdout, run.stderr)
             return 1
         with open(trace_file, encoding='utf-8', errors='replace') as trace:
-            steps = count(trace.read(), os.path.join(config, 'Halvorn'))
+            steps = count(trace.read(), options_path(config))
 
     failures = []
     for step, (most_calls, most_opens) in LIMITS.items():

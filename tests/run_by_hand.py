@@ -15,18 +15,18 @@ import subprocess
 import sys
 import tempfile
 
-PERSON_OPTIONS = (
-    "Windows Registry Editor Version 5.00\n\n"
-    "[HKEY_CURRENT_USER\\Software\\Halvorn\\Moravel]\n"
-    '"isFirstUse"="false"\n"tmTest"="45"\n"tmDelay"="777"\n'
-)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "pysupport"))
+
+from moravel_testing.options import options_path, options_text  # noqa: E402
+
+PERSON_OPTIONS = options_text(isFirstUse="false", tmTest="45", tmDelay="777")
 
 
 def make_home(root):
     """A person's home with settings of their own; returns it."""
     home = os.path.join(root, "home")
     files = {
-        ".config/Halvorn/Moravel.reg": PERSON_OPTIONS,
+        options_path(".config"): PERSON_OPTIONS,
         ".config/otherprogram/settings.ini": "[General]\ncolour=dark\n",
         ".config/otherprogram/history": "first\nsecond\n",
         ".local/share/otherprogram/data": "kept\n",

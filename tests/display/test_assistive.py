@@ -8,9 +8,16 @@ of a wrong entry, and the options' units tied to their boxes.
     test_assistive.py --list
 """
 
-from harness import main, main_window, wait_for
-from test_keyboard import NUM_LOCK_HINT, switch_num_lock_off
-from test_moravel import FIRST_ROW, choose, start, start_test, wait_chooser_closed
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
+
+from moravel_testing.program import (FIRST_ROW, NUM_LOCK_HINT, choose, main_window, start, start_test,  # noqa: E402
+                                     wait_chooser_closed)
+from moravel_testing.runner import main  # noqa: E402
+from moravel_testing.waiting import wait_for  # noqa: E402
+from moravel_testing.xsession import switch_num_lock_off  # noqa: E402
 
 
 def roles_below(moravel, root):
@@ -18,7 +25,7 @@ def roles_below(moravel, root):
 
 
 def scenario_main_window_is_an_active_window(session):
-    moravel = start_test(session)
+    moravel = start_test(session, first_use=True)
     window = main_window(moravel)
     atspi = session.atspi
     wait_for("the main window active", lambda: window.getState().contains(atspi.STATE_ACTIVE))
@@ -46,10 +53,10 @@ def scenario_wrong_entry_is_a_notification(session):
 
 
 def scenario_chooser_says_its_prompt(session):
-    moravel = start(session)
+    moravel = start(session, first_use=True)
     chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
     assert chooser.get_description() == "请选择:", chooser.get_description()
-    choose(moravel, "退出")
+    choose(moravel, "退出", closes=False)
     moravel.wait_exit()
 
 
@@ -67,7 +74,7 @@ def scenario_result_window_describes_itself(session):
 
 
 def scenario_units_are_tied_to_their_boxes(session):
-    moravel = start_test(session)
+    moravel = start_test(session, first_use=True)
     moravel.click(moravel.find("push button", "选项"))
     options = moravel.wait("the options dialog", "dialog", "选项设置")
     atspi = session.atspi
@@ -82,7 +89,7 @@ def scenario_units_are_tied_to_their_boxes(session):
 
 
 def scenario_numlock_hint_is_a_notification(session):
-    moravel = start_test(session)
+    moravel = start_test(session, first_use=True)
     switch_num_lock_off(session)
     moravel.type_on_keypad("1")  # End, with NumLock off
     moravel.wait("the hint spoken", "notification", pattern=NUM_LOCK_HINT, timeout=3)

@@ -16,10 +16,15 @@ main window there.
 import os
 import re
 import subprocess
-import time
+import sys
 
-from harness import choose, grab, main, main_window, start, stop, wait_for, write_png
-from test_keyboard import x_window
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
+
+from moravel_testing.pictures import grab, write_png  # noqa: E402
+from moravel_testing.program import choose, clock_label, main_window, start, stop  # noqa: E402
+from moravel_testing.runner import main  # noqa: E402
+from moravel_testing.waiting import wait_for, wait_until  # noqa: E402
+from moravel_testing.xsession import x_window  # noqa: E402
 
 
 DRILL_COLOUR = (183, 191, 211)
@@ -42,18 +47,6 @@ CLOCKS = {
 }
 
 
-def clock_label(moravel, window):
-    """The clock: the label at its designed place, 476 to the right of the
-    client area's left edge and 288 down."""
-    wx, wy, _, _ = moravel.extents(window)
-    for node in moravel.nodes(window):
-        if node.getRoleName() == "label":
-            x, y, _, _ = moravel.extents(node)
-            if (x - wx, y - wy) == (476, 288):
-                return node
-    return None
-
-
 def clock_scenario(locale):
     def scenario(session):
         moravel = start(session, locale, env={"TZ": ZONE})
@@ -64,17 +57,26 @@ def clock_scenario(locale):
         assert re.fullmatch(CLOCKS[locale], first), f"{locale}: the clock reads {first!r}"
         # It runs: within two seconds it shows another second.
         wait_for("the next second", lambda: clock.name != first, timeout=3)
-        time.sleep(0.3)  # its new text painted
 
         # The whole text lies inside the window, and nothing is drawn
         # between its end and the window's right edge.
         wx, wy, ww, wh = moravel.extents(window)
         x, y, w, h = moravel.extents(clock)
         assert x + w <= wx + ww, f"{locale}: the clock {clock.name!r} ends at {x + w - wx} of {ww}"
-        band = grab(session.env["DISPLAY"], wx, y, ww, h)
-        ink = [column for column in range(x - wx, ww - 3)
-               if any(tuple(band[3 * (row * ww + column):3 * (row * ww + column) + 3]) != DRILL_COLOUR
-                      for row in range(h))]
+
+        def inked_columns():
+            band = grab(session.env["DISPLAY"], wx, y, ww, h)
+            return [column for column in range(x - wx, ww - 3)
+                    if any(tuple(band[3 * (row * ww + column):3 * (row * ww + column) + 3]) != DRILL_COLOUR
+                           for row in range(h))]
+
+        def painted_within():
+            found = inked_columns()
+            return found if found and max(found) < x - wx + w else None
+
+        # Its new text painted: ink that ends within it (else the checks
+        # below say what is drawn).
+        ink = wait_until(painted_within, timeout=2) or inked_columns()
         assert ink, f"{locale}: nothing drawn for the clock"
         assert max(ink) < x - wx + w, f"{locale}: ink at {max(ink)} beyond the clock's end at {x - wx + w}"
         assert max(ink) < ww - 6, f"{locale}: the clock's text runs to the window's edge ({max(ink)} of {ww})"
@@ -226,8 +228,8 @@ def scenario_boxes_type_past_a_full_width_pinyin_input_method(session):
     box = focus_text(moravel, options)
     before = moravel.text(box)
     moravel.keys("End", *keypad("49"))
-    wait_for("the keys in the options box", lambda: moravel.text(box) != before)
-    time.sleep(0.3)
+    # Both digits in, plain (a full-width or composed text never reads so).
+    wait_until(lambda: moravel.text(box) == before + "49", timeout=3)
     assert moravel.text(box) == before + "49", \
         f"with the input method on, the options box reads {moravel.text(box)!r} after {before!r}"
     print(f"drill boxes typed {row[:4]} and 'a', length box '49a', the options box {moravel.text(box)!r}")

@@ -8,10 +8,15 @@ belongs to.
     test_flag.py --list
 """
 
+import os
+import sys
 import time
 
-from harness import main, wait_for
-from test_moravel import FIRST_ROW, SECOND_ROW, start_test
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
+
+from moravel_testing.program import FIRST_ROW, SECOND_ROW, start_test  # noqa: E402
+from moravel_testing.runner import main  # noqa: E402
+from moravel_testing.waiting import wait_for  # noqa: E402
 
 
 class ShowingEvents:
@@ -87,6 +92,8 @@ def scenario_keys_while_the_flag_is_up_stay_in_the_checked_box(session):
     entered = time.monotonic()
     wait_for("the flag on screen", lambda: moravel.is_showing(alert), timeout=0.6, interval=0.01)
     shown = time.monotonic()
+    # The next keys go at set moments of the flag's 2 s, 0.6 s and 1 s after
+    # the Enter: these pauses only pace them; the checks below decide.
     time.sleep(max(0.0, entered + 0.6 - time.monotonic()))
     moravel.type_on_keypad("\n")  # checks the wrong entry again
     time.sleep(max(0.0, entered + 1.0 - time.monotonic()))
@@ -94,7 +101,10 @@ def scenario_keys_while_the_flag_is_up_stay_in_the_checked_box(session):
     typed = time.monotonic() - entered
     assert moravel.is_focused(first), f"the focus left the box being checked by {typed:.2f} s"
     assert moravel.is_showing(alert), f"the flag was down by {typed:.2f} s"
-    wait_for("the 4 in the first box", lambda: moravel.text(first) == "14", timeout=0.5, interval=0.01)
+    # Only while the flag is up can the box read 14 (it is emptied with the
+    # flag): the wait may last as long as the flag's time.
+    wait_for("the 4 in the first box", lambda: moravel.text(first) == "14",
+             timeout=max(0.5, entered + 2.0 - time.monotonic()), interval=0.01)
     assert moravel.text(third) == ""
     assert moravel.is_showing(alert), f"the flag was down by {time.monotonic() - entered:.2f} s"
 

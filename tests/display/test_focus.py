@@ -14,9 +14,15 @@ scheme that Qt's own KDE desktop support reads).
 """
 
 import os
+import sys
 
-from harness import grab, main, wait_for
-from test_look import DARK, contrast
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
+
+from moravel_testing.contrast import contrast  # noqa: E402
+from moravel_testing.pictures import grab  # noqa: E402
+from moravel_testing.program import DARK, FIRST_ROW, choose, start, wait_chooser_closed  # noqa: E402
+from moravel_testing.runner import main  # noqa: E402
+from moravel_testing.waiting import wait_for  # noqa: E402
 
 # Window, text, buttons and boxes black and white, the selection cyan, links yellow.
 HIGH_CONTRAST_SCHEME = """\
@@ -47,7 +53,6 @@ def high_contrast(session):
         f.write(HIGH_CONTRAST_SCHEME)
     return {"QT_QPA_PLATFORMTHEME": "kde", "XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true",
             "KDE_SESSION_VERSION": "5", "KDEHOME": kde_home, "XDG_CONFIG_DIRS": kde_home}
-from test_moravel import FIRST_ROW, choose, start, wait_chooser_closed
 
 
 def picture(session, moravel, node):
@@ -111,7 +116,7 @@ def check_links(session, moravel):
 
 
 def check_boxes(session, env):
-    moravel = start(session, env=env)
+    moravel = start(session, env=env, first_use=True)
     check_links(session, moravel)
     choose(moravel, "测试")
     wait_chooser_closed(moravel)

@@ -14,10 +14,16 @@ main window there at each size.
 
 import os
 import re
-import time
+import sys
 
-from harness import choose, grab, main, main_window, start, stop, wait_for, write_png
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
 
+from moravel_testing import forms  # noqa: E402
+from moravel_testing.pictures import grab, write_png  # noqa: E402
+from moravel_testing.program import NUM_LOCK_HINT, choose, main_window, start, start_test, stop  # noqa: E402
+from moravel_testing.runner import main  # noqa: E402
+from moravel_testing.waiting import wait_for, wait_until  # noqa: E402
+from moravel_testing.xsession import switch_num_lock_off, x_window  # noqa: E402
 
 # The keypad's decimal key has this keycode whatever the layout; the layout
 # decides whether it types "." or ",".
@@ -33,14 +39,6 @@ PAIRINGS = {
     "fr_FR.UTF-8": ("fr", "de"),
     "zh_CN.UTF-8": ("us", "de"),
 }
-
-
-def start_test(session, locale="C.UTF-8", **options):
-    moravel = start(session, locale, **options)
-    choose(moravel, "测试")
-    wait_for("a row of targets", lambda: all(moravel.targets()))
-    wait_for("the focus in the first entry box", lambda: moravel.is_focused(moravel.box("输入 1")))
-    return moravel
 
 
 def keypad_codes(text):
@@ -147,14 +145,6 @@ def scenario_typed_length_is_the_exercise_length(session):
             dialog = open_time_dialog(moravel, "button")
 
 
-NUM_LOCK_HINT = r"(?s)小键盘的数字锁定\(NumLock\)已关闭.*"
-
-
-def switch_num_lock_off(session):
-    session.x("xdotool", "key", "Num_Lock")
-    wait_for("NumLock off", lambda: not session.num_lock_is_on(), timeout=5)
-
-
 def check_hint_beside(moravel, box):
     hint = moravel.wait("the NumLock hint", "alert", pattern=NUM_LOCK_HINT, timeout=3)
     hx, hy, hw, hh = moravel.extents(hint)
@@ -234,7 +224,10 @@ def scenario_ctrl_tab_reaches_the_entry_box(session):
     moravel.keys("shift+Tab")
     wait_for("the focus in the second box", lambda: moravel.is_focused(moravel.box("输入 2")))
     moravel.wait_label("击键数:6")
-    time.sleep(0.3)
+    # A digit in the second box, the first key of its entry, which does not
+    # count: once it is there, every key before it has been handled.
+    moravel.keys(*keypad_codes("5"))
+    wait_for("the digit in the second box", lambda: moravel.entries()[1] == "5")
     assert moravel.label_text("击键数:") == "击键数:6"
     assert moravel.entries()[0] == "4"
 
@@ -273,28 +266,11 @@ def pixel(session, x, y):
     return tuple(grab(session.env["DISPLAY"], x, y, 1, 1))
 
 
-def x_window(session, title):
-    """The mapped top-level window of that title."""
-    from Xlib import X, display
-
-    screen = display.Display(session.env["DISPLAY"])
-    try:
-        net_wm_name = screen.intern_atom("_NET_WM_NAME")
-        utf8 = screen.intern_atom("UTF8_STRING")
-        for window in screen.screen().root.query_tree().children:
-            name = window.get_full_property(net_wm_name, utf8)
-            if name and name.value.decode() == title and window.get_attributes().map_state == X.IsViewable:
-                return window.id
-    finally:
-        screen.close()
-    raise AssertionError(f"no window {title!r}")
-
-
 def scenario_strips_follow_the_window_size(session):
     moravel = start_test(session)
     window = main_window(moravel)
     wx, wy, width, height = moravel.extents(window)
-    assert (width, height) == (577, 382), (width, height)
+    assert (width, height) == forms.size("main"), (width, height)
 
     def places():
         """Where the controls sit, relative to the window."""
@@ -311,21 +287,24 @@ def scenario_strips_follow_the_window_size(session):
     title = moravel.find("label", "Moravel", root=window)
     wid = str(x_window(session, "Moravel"))
     shots = os.environ.get("MORAVEL_SHOTS")
-    buttons = [name for name, place in designed.items() if len(place) == 4 and place[1] > 329]
+    bar = forms.rect("main", "Panel2")[1]
+    buttons = [name for name, place in designed.items() if len(place) == 4 and place[1] > bar]
     # (size, how far the buttons go up): lower than 373, the drill area
     # gives up its empty foot and the bar with its buttons goes up.
     for size, raised in (((700, 470), 0), ((440, 373), 0), ((440, 360), 13)):
         session.x("xdotool", "windowsize", "--sync", wid, *map(str, size))
         wait_for(f"the window at {size}", lambda: moravel.extents(window)[2:] == size)
-        time.sleep(0.3)  # let it paint
         w, h = size
         # The title strip spans the window, the button bar fills it to the
         # bottom, the drill area keeps its height (or its controls' height).
         assert moravel.extents(title)[2] == w - 2, moravel.extents(title)
         # Right edge: title strip, drill area, button bar above its buttons;
         # then the bottom corners.
-        for x, y, colour in ((w - 4, 20, STRIP_COLOUR), (w - 4, 200, DRILL_COLOUR), (w - 4, 337, STRIP_COLOUR),
-                             (w - 4, h - 4, STRIP_COLOUR), (20, h - 4, STRIP_COLOUR)):
+        probes = ((w - 4, 20, STRIP_COLOUR), (w - 4, 200, DRILL_COLOUR), (w - 4, bar + 8, STRIP_COLOUR),
+                  (w - 4, h - 4, STRIP_COLOUR), (20, h - 4, STRIP_COLOUR))
+        # Painted at the new size (or, failing that, the first wrong pixel is told below).
+        wait_until(lambda: all(pixel(session, wx + x, wy + y) == colour for x, y, colour in probes), timeout=3)
+        for x, y, colour in probes:
             assert pixel(session, wx + x, wy + y) == colour, f"at {w}x{h}: ({x}, {y}) {pixel(session, wx + x, wy + y)}"
         now = places()
         for name, place in designed.items():

@@ -15,30 +15,19 @@ there to look at.
 
 import collections
 import os
+import sys
 
-from harness import gone, grab, main, wait_for, write_png
-from test_moravel import FIRST_ROW, main_window, start, wait_chooser_closed
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
 
-# GTK's own accessibility bridge, which the theme would load, would put the
-# program on the accessibility bus a second time; Qt's is the one to read.
-DARK = {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark", "NO_AT_BRIDGE": "1"}
-READABLE = 4.5
+from moravel_testing.contrast import READABLE, contrast, luminance  # noqa: E402
+from moravel_testing.pictures import grab, write_png  # noqa: E402
+from moravel_testing.program import (DARK, FIRST_ROW, end_empty_exercise, gone, main_window, start,  # noqa: E402
+                                     wait_chooser_closed, wrong_length_box)
+from moravel_testing.runner import main  # noqa: E402
+from moravel_testing.waiting import wait_for  # noqa: E402
+
 DRILL_AREA = (183, 191, 211)
 RED = (255, 0, 0)
-
-
-def luminance(rgb):
-    def linear(c):
-        c /= 255
-        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
-
-    r, g, b = (linear(c) for c in rgb)
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b
-
-
-def contrast(a, b):
-    la, lb = luminance(a), luminance(b)
-    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
 
 
 class Screen:
@@ -181,20 +170,11 @@ def walk_and_measure(session, scale, env, name):
         screen.keep(session.top_level("时间设置"), "time")
         assert check_texts(moravel, screen, time_dialog, "时间设置") == 2
         # Qt's own message box, over the time dialog.
-        field = next(n for n in moravel.nodes(time_dialog) if n.getRoleName() == "text")
-        field.queryEditableText().setTextContents("abc")
-        moravel.find("push button", "确定", root=time_dialog).queryAction().doAction(0)
-        box = moravel.wait("the message box", "alert", "Moravel")
+        box = wrong_length_box(moravel, time_dialog)
         screen.keep(extents(moravel, box, scale), "message")
         message = moravel.find("label", "请确定你的输入是否合法!", root=box)
         screen.text_contrast(extents(moravel, message, scale), "message box text")
-        moravel.find("push button", "OK", root=box).queryAction().doAction(0)
-        gone(moravel, "alert", "Moravel")
-        session.close_window("时间设置")
-        gone(moravel, "dialog", "时间设置")
-        moravel.wait("the result of the empty exercise", "dialog", "测试结果", timeout=5)
-        session.close_window("测试结果")
-        gone(moravel, "dialog", "测试结果")
+        end_empty_exercise(moravel, box)
 
         moravel.find("push button", "选项", root=window).queryAction().doAction(0)
         options = moravel.wait("the options dialog", "dialog", "选项设置")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Moravel on a real X display, driven by keypad and mouse like a user.
 
-Each scenario gets a private Xvfb, buses and options folder (harness.py).
+Each scenario gets a private Xvfb, buses and options folder
+(tests/pysupport/moravel_testing).
 Run one by name, all of them without arguments, or list them:
 
     test_moravel.py test_from_chooser_and_a_correct_row
@@ -15,58 +16,23 @@ first scenario saves the main window there while a drill is in progress.
 
 import os
 import re
+import sys
 import time
 
-from harness import DEFAULT_OPTIONS, Moravel, main, main_window, wait_for
-from harness import start as start_with_options
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
+
+from moravel_testing.options import DEFAULT_OPTIONS  # noqa: E402
+from moravel_testing.program import (FIRST_ROW, SECOND_ROW, choose, clock_label, main_window, start,  # noqa: E402
+                                     start_test, time_left_of, wait_chooser_closed)
+from moravel_testing.runner import main  # noqa: E402
+from moravel_testing.waiting import wait_for  # noqa: E402
 
 PROJECT = os.environ.get("MORAVEL_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 
-# The first rows that a fresh run draws (the generator starts from a fixed
-# seed): whole numbers, then the same draws as halves.
-FIRST_ROW = ["49", "4", "86", "44", "12"]
-SECOND_ROW = ["83", "56", "34", "86", "61"]
-
-
-def start(session, locale="C.UTF-8", env=None, **options):
-    """Starts Moravel with a fresh options folder: a first use, unless options
-    are given (an options file with them over the defaults)."""
-    return start_with_options(session, locale, env, first_use=True, **options)
-
-
-def choose(moravel, choice):
-    """Clicks a choice in the mode chooser that is showing."""
-    chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
-    buttons = {name: moravel.find("radio button", name, root=chooser) for name in ("练习", "测试", "退出")}
-    assert all(buttons.values()), f"chooser choices: {buttons}"
-    assert not any(moravel.is_checked(b) for b in buttons.values()), "the chooser opened with a choice made"
-    moravel.click(buttons[choice])
-
-
-def wait_chooser_closed(moravel):
-    wait_for("the chooser to close", lambda: moravel.find("dialog", "Moravel") is None)
-
-
-def start_test(session, **options):
-    moravel = start(session, **options)
-    choose(moravel, "测试")
-    wait_chooser_closed(moravel)
-    wait_for("a row of targets", lambda: all(moravel.targets()))
-    return moravel
-
-
-def time_left_of(moravel):
-    """The seconds that the time-left text shows."""
-    text = moravel.label_text("剩余时间:")
-    match = re.fullmatch(r"剩余时间:(\d+) 秒", text or "")
-    assert match, f"time left reads {text!r}"
-    return int(match.group(1))
-
 
 def scenario_test_from_chooser_and_a_correct_row(session):
-    moravel = start(session)
+    moravel = start(session, first_use=True)
     choose(moravel, "测试")
-    wait_chooser_closed(moravel)
     wait_for("the first row", lambda: moravel.targets() == FIRST_ROW)
     assert moravel.is_focused(moravel.box("输入 1"))
     for text in ("击键数:0", "正确率:0%"):
@@ -95,7 +61,6 @@ def scenario_test_from_chooser_and_a_correct_row(session):
         moravel.type_on_keypad("83\n56\n3")
         wait_for("a started entry", lambda: moravel.entries()[2] == "3")
         moravel.wait_label("击键数:13")
-        time.sleep(0.5)  # let the last texts be painted
         moravel.screenshot(main_window(moravel), os.path.join(PROJECT, shot))
 
 
@@ -124,7 +89,7 @@ def scenario_short_test_ends_in_result_window(session):
     # Options are reloaded at every drill start, so a stored length of 3 s
     # makes a short test.
     moravel = start(session, tmTest="3")
-    choose(moravel, "测试")
+    choose(moravel, "测试", closes=False)
     started = time.monotonic()
     wait_chooser_closed(moravel)
     wait_for("the first row", lambda: moravel.targets() == FIRST_ROW)
@@ -145,14 +110,18 @@ def scenario_short_test_ends_in_result_window(session):
     session.close_window("测试结果")
     wait_for("the result window to close", lambda: moravel.find("dialog", "测试结果") is None)
     assert moravel.process.poll() is None, "closing the result window ended the program"
-    # The drill stays ended: no new drill, no second result.
-    time.sleep(1.5)
+    # The drill stays ended: no new drill, no second result, while the
+    # clock, the program's other one-second timer, shows two new seconds
+    # (a whole second of the program's own time between them).
+    clock = clock_label(moravel, main_window(moravel))
+    shown = set()
+    wait_for("two ticks of the clock", lambda: shown.add(clock.name) or len(shown) > 2, timeout=5)
     assert moravel.find("dialog", "测试结果") is None
     assert moravel.label_text("剩余时间:") == "剩余时间:0 秒"
 
 
 def scenario_number_format_from_options_dialog(session):
-    moravel = start_test(session)
+    moravel = start_test(session, first_use=True)
     assert moravel.targets() == FIRST_ROW
 
     moravel.click(moravel.find("push button", "选项", root=main_window(moravel)))
@@ -164,15 +133,14 @@ def scenario_number_format_from_options_dialog(session):
 
     wait_for("the options dialog to close", lambda: moravel.find("dialog", "选项设置") is None)
     choose(moravel, "测试")
-    wait_chooser_closed(moravel)
     # The drill goes on drawing from where the first row stopped, as halves.
     wait_for("a row of halves", lambda: moravel.targets() == [t + ".5" for t in SECOND_ROW])
     assert moravel.options() == dict(DEFAULT_OPTIONS, dataOT="4"), moravel.options()
 
 
 def scenario_exit_from_chooser(session):
-    moravel = start(session)
-    choose(moravel, "退出")
+    moravel = start(session, first_use=True)
+    choose(moravel, "退出", closes=False)
     assert moravel.wait_exit(timeout=5) == 0
     written = [os.path.join(d, f) for d, _, files in os.walk(moravel.config_home) for f in files]
     assert written == [], f"Exit wrote {written}"

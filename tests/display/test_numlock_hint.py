@@ -14,10 +14,16 @@ there with the hint and the flag up, at scale 1 and 2.
 """
 
 import os
+import sys
 
-from harness import choose, grab, main, main_window, start, wait_for, write_png
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
 
-NUM_LOCK_HINT = r"(?s)小键盘的数字锁定\(NumLock\)已关闭.*"
+from moravel_testing.pictures import grab, write_png  # noqa: E402
+from moravel_testing.program import NUM_LOCK_HINT, main_window, start_test  # noqa: E402
+from moravel_testing.runner import main  # noqa: E402
+from moravel_testing.waiting import wait_for  # noqa: E402
+from moravel_testing.xsession import switch_num_lock_off  # noqa: E402
+
 KEYPAD_ENTER = 104
 TIP_FACE = (255, 255, 220)  # the hint's background, Qt's tooltip colour
 
@@ -26,30 +32,6 @@ def on_screen(extents, scale):
     """Extents as AT-SPI gives them (Qt gives device-independent pixels) in
     the screen's own pixels."""
     return tuple(v * scale for v in extents)
-
-
-def click(moravel, node, scale):
-    x, y, width, height = on_screen(moravel.extents(node), scale)
-    moravel.session.x("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
-
-
-def start_test(session, env=None, scale=1, **options):
-    moravel = start(session, env=env, **options)
-    if scale == 1:
-        choose(moravel, "测试")
-    else:
-        chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
-        moravel.session.x("xdotool", "mousemove", "0", "0")
-        click(moravel, moravel.find("radio button", "测试", root=chooser), scale)
-        wait_for("the chooser to close", lambda: moravel.find("dialog", "Moravel") is None)
-    wait_for("a row of targets", lambda: all(moravel.targets()))
-    wait_for("the focus in the first entry box", lambda: moravel.is_focused(moravel.box("输入 1")))
-    return moravel
-
-
-def switch_num_lock_off(session):
-    session.x("xdotool", "key", "Num_Lock")
-    wait_for("NumLock off", lambda: not session.num_lock_is_on(), timeout=5)
 
 
 def hint(moravel):
@@ -136,7 +118,7 @@ def flag_in_sight(scale, pair):
         moravel = start_test(session, env=env, scale=scale, tmDelay="4000")
         box = moravel.box(f"输入 {pair}")
         if pair != 1:
-            click(moravel, box, scale)
+            moravel.click(box, scale)
         wait_for(f"the focus in box {pair}", lambda: moravel.is_focused(box))
         moravel.type_on_keypad("1")
         switch_num_lock_off(session)

@@ -9,10 +9,15 @@ values, and the options dialog's 确定 says why it cannot save them.
 
 import os
 import subprocess
+import sys
 
-from harness import DEFAULT_OPTIONS, Moravel, Skip, main, options_path, wait_for, write_options
-from harness import PROGRAM
-from test_moravel import FIRST_ROW, choose, main_window, time_left_of, wait_chooser_closed
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
+
+from moravel_testing.options import DEFAULT_OPTIONS, options_path, write_options  # noqa: E402
+from moravel_testing.program import (FIRST_ROW, PROGRAM, Moravel, choose, main_window, time_left_of,  # noqa: E402
+                                     wait_chooser_closed)
+from moravel_testing.runner import Skip, main  # noqa: E402
+from moravel_testing.waiting import wait_for  # noqa: E402
 
 # Runs the program with the options folder mounted read-only, in a mount
 # namespace of its own (in a user namespace, so no privilege is needed).

@@ -10,20 +10,26 @@ a window manager (openbox) frames the windows.
 """
 
 import os
-import time
+import sys
 
-from harness import gone, grab, main, wait_for, write_png
-from test_moravel import main_window, start, wait_chooser_closed
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
 
-# Designed outer places and client sizes; the About box is centred on the
-# screen. The chooser and, without a window manager, every window have no
-# frame.
-CHOOSER = ((299, 177), (471, 349))
-MAIN = ((272, 217), (577, 382))
-OPTIONS = ((245, 177), (362, 329))
-TIME = ((441, 291), (177, 109))
-RESULT = ((379, 223), (247, 191))
-ABOUT_SIZE = (298, 193)
+from moravel_testing import forms  # noqa: E402
+from moravel_testing.pictures import grab, write_png  # noqa: E402
+from moravel_testing.program import (end_empty_exercise, main_window, start, wait_chooser_closed,  # noqa: E402
+                                     wrong_length_box)
+from moravel_testing.runner import main  # noqa: E402
+from moravel_testing.waiting import retried, wait_for, wait_until  # noqa: E402
+
+# Designed outer places (the program's) and client sizes (the forms'); the
+# About box is centred on the screen. The chooser and, without a window
+# manager, every window have no frame.
+CHOOSER = ((299, 177), forms.size("chooser"))
+MAIN = ((272, 217), forms.size("main"))
+OPTIONS = ((245, 177), forms.size("options"))
+TIME = ((441, 291), forms.size("time"))
+RESULT = ((379, 223), forms.size("result"))
+ABOUT_SIZE = forms.size("about")
 
 
 def within(area, wanted, outer):
@@ -36,22 +42,19 @@ def settled(check):
     """A check of a window's place that is retried for a few seconds under a
     window manager: its frame, and the program's fit to it, come after the
     window is mapped."""
-    def retried(session, *args, **kwargs):
-        deadline = time.monotonic() + (4 if session.window_manager else 0)
-        while True:
-            log = []
-            try:
-                result = check(session, *args[:-1], log, **kwargs)
-            except AssertionError:
-                if time.monotonic() > deadline:
-                    args[-1].extend(log)
-                    raise
-                time.sleep(0.1)
-                continue
-            args[-1].extend(log)
-            return result
+    def checked(session, *args, **kwargs):
+        log = []
 
-    return retried
+        def attempt():
+            del log[:]  # the last attempt's alone
+            return check(session, *args[:-1], log, **kwargs)
+
+        try:
+            return retried(attempt, 4 if session.window_manager else 0)
+        finally:
+            args[-1].extend(log)
+
+    return checked
 
 
 @settled
@@ -125,24 +128,15 @@ def visit_every_window(session, scale=1.0, area=None, move_main_to=None, error_b
         time_dialog = moravel.wait("the time dialog", "dialog", "时间设置")
         places["time"] = check_place(session, "时间设置", *TIME, scale, log, area=area)
         if error_box:
-            field = next(n for n in moravel.nodes(time_dialog) if n.getRoleName() == "text")
-            field.queryEditableText().setTextContents("abc")
-            press(moravel, "确定", time_dialog)
-            box = moravel.wait("the message box", "alert", "Moravel")
+            box = wrong_length_box(moravel, time_dialog)
             x, y, width, height = wait_for("the message box's place", lambda: moravel.extents(box)[2] > 0 and
                                            moravel.extents(box))
             log.append(f"message box: {width}x{height} at {x},{y}")
             left, top, area_width, area_height = area
             assert left <= x and top <= y and x + width <= left + area_width and y + height <= top + area_height, \
                 f"the message box at {x},{y} is not on the monitor at {left},{top}"
-            press(moravel, "OK", box)
-            gone(moravel, "alert", "Moravel")
             # Closed without a length, the exercise ends at once in a result.
-            session.close_window("时间设置")
-            gone(moravel, "dialog", "时间设置")
-            moravel.wait("the result of the empty exercise", "dialog", "测试结果", timeout=5)
-            session.close_window("测试结果")
-            gone(moravel, "dialog", "测试结果")
+            end_empty_exercise(moravel, box)
         else:
             press(moravel, "确定", time_dialog)
             wait_for("the time dialog to close", lambda: moravel.find("dialog", "时间设置") is None)
@@ -165,7 +159,7 @@ def visit_every_window(session, scale=1.0, area=None, move_main_to=None, error_b
 def scenario_windows_fit_800x600(session):
     places = visit_every_window(session)
     # The main window alone is too wide: moved left just enough, not down.
-    assert places["main"][:2] == (800 - 577, 217), places["main"]
+    assert places["main"][:2] == (800 - MAIN[1][0], 217), places["main"]
     assert places["chooser"][:2] == (299, 177), places["chooser"]
 
 
@@ -177,9 +171,9 @@ def scenario_windows_fit_1024x600_framed(session):
     x, y, width, height = places["main"]
     # Framed, the main window is too tall: its frame ends at the screen's
     # bottom edge, the button row whole; it stays at its designed left.
-    assert height > 382 and (x, y + height) == (272, 600), places["main"]
+    assert height > MAIN[1][1] and (x, y + height) == (272, 600), places["main"]
     for name in ("options", "time", "result"):
-        assert places[name][3] > {"options": 329, "time": 109, "result": 191}[name], f"{name} has no frame"
+        assert places[name][3] > forms.size(name)[1], f"{name} has no frame"
 
 
 scenario_windows_fit_1024x600_framed.session = dict(screen="1024x600", window_manager=True)
@@ -289,7 +283,7 @@ BUTTONS = ("练习", "测试", "选项", "关于", "退出")
 
 
 def main_window_whole_on_a_small_screen(session, env):
-    moravel = start(session, env=env)
+    moravel = start(session, env=env, first_use=True)
     chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
     screen_width, screen_height = session.screen_size()
     x, y, width, height = session.top_level("Moravel")
@@ -311,14 +305,12 @@ def main_window_whole_on_a_small_screen(session, env):
 
     # Under a window manager the frame, and the fit to it, come after the
     # window is mapped: the last timed look of a showing is 2.5 s after it.
-    deadline = time.monotonic() + (4 if session.window_manager else 1)
-    while not whole()[0] and time.monotonic() < deadline:
-        time.sleep(0.1)
+    wait_until(lambda: whole()[0], timeout=4 if session.window_manager else 1, interval=0.1)
     ok, outer, inside, outside = whole()
     print(f"main window {outer[2]}x{outer[3]} at {outer[0]},{outer[1]} (client {inside[2]}x{inside[3]} of its"
           f" own pixels)")
     assert ok, f"the main window {outer} on the {session.screen} screen; buttons not whole in it: {outside}"
-    assert inside[2] * scale == 577 * scale and outer[2] >= 577 * scale, (outer, inside)
+    assert inside[2] * scale == MAIN[1][0] * scale and outer[2] >= MAIN[1][0] * scale, (outer, inside)
     screenshot = os.environ.get("MORAVEL_SCREENSHOT_DIR")
     if screenshot:
         write_png(os.path.join(screenshot, f"small-screen-{'framed' if session.window_manager else 'bare'}-"
@@ -347,21 +339,21 @@ def scenario_main_window_shrinks_at_1280x720_scale_2(session):
     """The main window is taller than a 1280x720 screen at scale 2: it is
     made lower to fit; the chooser, moved to fit, is where the
     accessibility bus says it is."""
-    moravel = start(session, env={"QT_SCALE_FACTOR": "2"})
+    moravel = start(session, env={"QT_SCALE_FACTOR": "2"}, first_use=True)
     chooser = moravel.wait("the mode chooser", "dialog", "Moravel")
     x, y, width, height = session.top_level("Moravel")
     assert (x, y, width, height) == (338, 22, 942, 698), (x, y, width, height)
     # Qt's accessibility bridge gives places in its own (scaled) pixels.
     wait_for("the chooser's place on the accessibility bus",
-             lambda: moravel.extents(chooser) == (169, 11, 471, 349), timeout=3)
+             lambda: moravel.extents(chooser) == (169, 11, *CHOOSER[1]), timeout=3)
     moravel.find("radio button", "测试", root=chooser).queryAction().doAction(0)
     wait_chooser_closed(moravel)
     window = wait_for("the main window", lambda: main_window(moravel))
     x, y, width, height = session.top_level("Moravel")
     assert (y, height) == (0, 720) and 0 <= x and x + width <= 1280, (x, y, width, height)
-    assert width == 577 * 2, width
+    assert width == MAIN[1][0] * 2, width
     wait_for("the main window's place on the accessibility bus",
-             lambda: moravel.extents(window) == (x // 2, 0, 577, 360), timeout=3)
+             lambda: moravel.extents(window) == (x // 2, 0, MAIN[1][0], 360), timeout=3)
 
 
 scenario_main_window_shrinks_at_1280x720_scale_2.session = dict(screen="1280x720")

@@ -18,11 +18,15 @@ import re
 import stat
 import shutil
 import subprocess
+import sys
 import threading
 import tty
 
-from harness import Skip, gone, main, wait_for
-from test_moravel import FIRST_ROW, SECOND_ROW, start
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
+
+from moravel_testing.program import FIRST_ROW, SECOND_ROW, gone, start  # noqa: E402
+from moravel_testing.runner import Skip, main  # noqa: E402
+from moravel_testing.waiting import wait_for  # noqa: E402
 
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'\s*[\[{]")
 

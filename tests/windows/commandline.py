@@ -22,14 +22,15 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "display"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
 
-from harness import Session, wait_for  # noqa: E402
+from moravel_testing.options import REGISTRY_KEY as KEY  # noqa: E402
+from moravel_testing.waiting import wait_for  # noqa: E402
+from moravel_testing.wine import WINE  # noqa: E402
+from moravel_testing.xsession import Session  # noqa: E402
 
 EXE = os.environ["MORAVEL_EXE"]
-WINE = os.environ.get("MORAVEL_WINE", "wine")
 VERSION = os.environ["MORAVEL_VERSION"]
-KEY = r"HKEY_CURRENT_USER\Software\Halvorn\Moravel"
 NAME = "Moravel 小键盘练习"
 
 # account locale, its code page, texts the help must hold

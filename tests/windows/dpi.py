@@ -20,17 +20,18 @@ MORAVEL_SHOTS.
 import os
 import subprocess
 import sys
-import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
 
-import scenario  # noqa: E402
-from scenario import KEY  # noqa: E402
-
-from harness import Session, _titled_top_levels, grab, wait_for, write_png  # noqa: E402
+from moravel_testing import forms  # noqa: E402
+from moravel_testing.options import SHORT_REGISTRY_KEY as KEY, stored  # noqa: E402
+from moravel_testing.pictures import grab, write_png  # noqa: E402
+from moravel_testing.runner import run_test  # noqa: E402
+from moravel_testing.waiting import wait_for, wait_steady  # noqa: E402
+from moravel_testing.wine import WINE, click, on_indicator, wine_env  # noqa: E402
+from moravel_testing.xsession import Session, titled_top_levels  # noqa: E402
 
 EXE = os.environ["MORAVEL_EXE"]
-WINE = os.environ.get("MORAVEL_WINE", "wine")
 SHOTS = os.environ.get("MORAVEL_SHOTS")
 DESKTOP = r"HKCU\Control Panel\Desktop"
 # (screen, DPI)
@@ -40,13 +41,8 @@ CASES = (((1024, 768), 120), ((1024, 768), 144), ((1366, 768), 192))
 # given up.
 LEAST_MAIN_HEIGHT = 356
 
-# Client sizes (forms/*.ui) and the places clicked, in the client area at
-# 96 DPI (as scenario.py has them).
-CHOOSER, MAIN, OPTIONS, ABOUT, TIME, RESULT = (scenario.CHOOSER, scenario.MAIN, scenario.OPTIONS, scenario.ABOUT,
-                                               scenario.TIME, scenario.RESULT)
 TITLES = {"chooser": "Moravel", "main": "Moravel", "result": "测试结果", "time": "时间设置", "options": "选项设置",
           "about": "关于"}
-SIZES = {"chooser": CHOOSER, "main": MAIN, "result": RESULT, "time": TIME, "options": OPTIONS, "about": ABOUT}
 
 
 def showing(session, title):
@@ -63,7 +59,7 @@ def showing(session, title):
 def fits_size(name, width, height, scale):
     """Whether a client area of that size is the window's at this scale:
     its own, or for the main window, lower down to its least height."""
-    size = tuple(round(s * scale) for s in SIZES[name])
+    size = forms.size(name, scale)
     least = round(LEAST_MAIN_HEIGHT * scale) if name == "main" else size[1]
     return abs(width - size[0]) <= 2 and least - 2 <= height <= size[1] + 2
 
@@ -74,7 +70,7 @@ def placed(session, name, scale):
     (x, y, width, height), (cx, cy), (cw, ch)."""
     from Xlib import display
 
-    size = tuple(round(s * scale) for s in SIZES[name])
+    size = forms.size(name, scale)
 
     def find():
         from Xlib import error
@@ -82,7 +78,7 @@ def placed(session, name, scale):
         screen = display.Display(session.env["DISPLAY"])
         try:
             root = screen.screen().root
-            for top, client in _titled_top_levels(screen, TITLES[name]):
+            for top, client in titled_top_levels(screen, TITLES[name]):
                 geometry = client.get_geometry()
                 if not fits_size(name, geometry.width, geometry.height, scale):
                     continue  # the chooser and the main window share a title
@@ -98,12 +94,7 @@ def placed(session, name, scale):
             screen.close()
         return None
 
-    def settled():
-        first = find()
-        time.sleep(0.5)
-        return first if first and find() == first else None
-
-    return wait_for(f"the {name} window ({size[0]}x{size[1]}), framed and settled", settled, timeout=30)
+    return wait_steady(f"the {name} window ({size[0]}x{size[1]}), framed and settled", find, 0.5, timeout=30)
 
 
 def check(session, screen, name, scale, log):
@@ -117,7 +108,7 @@ def check(session, screen, name, scale, log):
         right, bottom = min(screen[0], x + width), min(screen[1], y + height)
         write_png(os.path.join(SHOTS, f"dpi{round(96 * scale)}-{name}.png"),
                   grab(session.env["DISPLAY"], left, top, right - left, bottom - top), right - left, bottom - top)
-    expected = [round(s * scale) for s in SIZES[name]]
+    expected = forms.size(name, scale)
     # Not resized (but for the main window made lower, found so above); a
     # frame only adds to the client area.
     assert expected[0] - 2 <= width <= expected[0] + 20 and inside[1] - 2 <= height <= inside[1] + 60, \
@@ -127,47 +118,45 @@ def check(session, screen, name, scale, log):
     return client, inside
 
 
-def click(session, client, place, scale):
-    scenario.click(session, client, (round(place[0] * scale), round(place[1] * scale)))
-
-
-def button_on(inside, name, scale):
-    """Where the main window's button is clicked: its designed place, or, in
+def button_on(inside, rect, scale):
+    """Where a main window's button is clicked: its designed place, or, in
     a window made lower, as far up as the button bar went (the bar keeps
     15 px below the buttons' middle)."""
-    x, y = scenario.MAIN_BUTTONS[name]
-    return x, min(y, round(inside[1] / scale) - 15)
+    x, y, w, h = rect
+    middle = min(y + h // 2, round(inside[1] / scale) - 15)
+    return x + w // 2, middle, 1, 1
 
 
 def every_window(session, screen, dpi, log):
     scale = dpi / 96
-    env = scenario.wine_env(session)
+    env = wine_env(session)
+    buttons = forms.main_buttons()
     program = session.spawn(f"moravel-{dpi}", [WINE, EXE], env)
     try:
         chooser, _ = check(session, screen, "chooser", scale, log)
-        click(session, chooser, scenario.CHOOSER_TEST, scale)
+        click(session, chooser, on_indicator(forms.rect("chooser", "rbTest")), scale)
         main, inside = check(session, screen, "main", scale, log)
         # The stored test length is 3 s: the result comes by itself.
         check(session, screen, "result", scale, log)
         session.close_window(TITLES["result"])
         wait_for("the result window to close", lambda: not showing(session, TITLES["result"]))
 
-        click(session, main, button_on(inside, "练习", scale), scale)
+        click(session, main, button_on(inside, buttons["练习"], scale), scale)
         dialog, _ = check(session, screen, "time", scale, log)
-        click(session, dialog, scenario.TIME_CONFIRM, scale)
+        click(session, dialog, forms.rect("time", "btnConfirm"), scale)
         wait_for("the time dialog to close", lambda: not showing(session, TITLES["time"]))
 
-        click(session, main, button_on(inside, "关于", scale), scale)
+        click(session, main, button_on(inside, buttons["关于"], scale), scale)
         dialog, _ = check(session, screen, "about", scale, log)
-        click(session, dialog, scenario.ABOUT_OK, scale)
+        click(session, dialog, forms.rect("about", "OKButton"), scale)
         wait_for("the About box to close", lambda: not showing(session, TITLES["about"]))
 
-        click(session, main, button_on(inside, "选项", scale), scale)
+        click(session, main, button_on(inside, buttons["选项"], scale), scale)
         check(session, screen, "options", scale, log)
         session.close_window(TITLES["options"])
         wait_for("the options dialog to close", lambda: not showing(session, TITLES["options"]))
 
-        click(session, main, button_on(inside, "退出", scale), scale)
+        click(session, main, button_on(inside, buttons["退出"], scale), scale)
         wait_for("the program to end", lambda: program.poll() is not None, timeout=30)
     except BaseException:
         print(f"--- Wine's output:\n{session.log(f'moravel-{dpi}')}", file=sys.stderr)
@@ -178,7 +167,7 @@ def every_window(session, screen, dpi, log):
 
 
 def run(session, *argv, check_status=True):
-    return subprocess.run([WINE, *argv], env=scenario.wine_env(session), capture_output=True, timeout=60,
+    return subprocess.run([WINE, *argv], env=wine_env(session), capture_output=True, timeout=60,
                           check=check_status)
 
 
@@ -186,7 +175,7 @@ def on_screen(screen, dpis, log):
     """Every window at each DPI on an X screen of that size; a failure
     raises."""
     with Session(screen=f"{screen[0]}x{screen[1]}", window_manager=True) as session:
-        env = scenario.wine_env(session)
+        env = wine_env(session)
         before = run(session, "reg", "query", DESKTOP, "/v", "LogPixels", check_status=False).stdout.decode()
         before = before.split()[-1] if "REG_DWORD" in before else None
         try:
@@ -195,8 +184,7 @@ def on_screen(screen, dpis, log):
                 subprocess.run(["wineserver", "-w"], env=env, timeout=60, check=True)
                 run(session, "reg", "add", DESKTOP, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
                 run(session, "reg", "delete", KEY, "/f", check_status=False)
-                for name, value in (("dataOT", "1"), ("speedOT", "1"), ("isMaskNotNumKey", "true"),
-                                    ("tmTest", "3"), ("tmDelay", "100"), ("isFirstUse", "false")):
+                for name, value in stored(tmTest="3").items():
                     run(session, "reg", "add", KEY, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
                 log.append(f"{dpi} DPI on {screen[0]}x{screen[1]}:")
                 every_window(session, screen, dpi, log)
@@ -213,26 +201,18 @@ def on_screen(screen, dpis, log):
 
 
 def main():
-    began = time.monotonic()
-    log = []
-    status = 0
-    screens = {}
-    for screen, dpi in CASES:
-        screens.setdefault(screen, []).append(dpi)
-    try:
-        for screen, dpis in screens.items():
-            on_screen(screen, dpis, log)
-    except Exception as error:
-        import traceback
+    def every_case():
+        log = []
+        screens = {}
+        for screen, dpi in CASES:
+            screens.setdefault(screen, []).append(dpi)
+        try:
+            for screen, dpis in screens.items():
+                on_screen(screen, dpis, log)
+        finally:
+            print("\n".join(log))
 
-        traceback.print_exc()
-        status = 1
-        print(f"FAIL ({time.monotonic() - began:.1f} s): {type(error).__name__}: {error}")
-    finally:
-        print("\n".join(log))
-    if status == 0:
-        print(f"PASS ({time.monotonic() - began:.1f} s)")
-    return status
+    return run_test(every_case)
 
 
 if __name__ == "__main__":

@@ -19,7 +19,9 @@ import re
 import subprocess
 import sys
 
-import pe
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
+
+from moravel_testing import pe  # noqa: E402
 
 # Windows 10's builds by release: 1507 10240, 1511 10586, 1607 14393,
 # 1703 15063, 1709 16299, 1803 17134, 1809 17763.

@@ -19,11 +19,14 @@ with "the application's side-by-side configuration is incorrect"):
 Usage: exe_manifest.py moravel.exe
 """
 
+import os
 import re
 import sys
 import xml.etree.ElementTree as ElementTree
 
-import pe
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
+
+from moravel_testing import pe  # noqa: E402
 
 ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
 ASM_V2 = "urn:schemas-microsoft-com:asm.v2"

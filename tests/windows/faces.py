@@ -30,20 +30,27 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
 
-from glyphs import INK, boxes, glyph_columns  # noqa: E402
-from tour import (DIALOGS, OPTIONS_KEY, WINE, click, import_values, message_parts, place, quiet, shot,  # noqa: E402
-                  tour, visible_windows, wine, wine_env)
-
-from harness import Session, grab, wait_for  # noqa: E402
+from moravel_testing import forms  # noqa: E402
+from moravel_testing.glyphs import INK, boxes, glyph_columns  # noqa: E402
+from moravel_testing.options import REGISTRY_KEY as OPTIONS_KEY  # noqa: E402
+from moravel_testing.pictures import grab, painted  # noqa: E402
+from moravel_testing.runner import run_test  # noqa: E402
+from moravel_testing.waiting import wait_for  # noqa: E402
+from moravel_testing.wine import (WINE, click, dialogs, fresh_options, message_parts, place, quiet, shot,  # noqa: E402
+                                  tour, visible_windows, wine, wine_env)
+from moravel_testing.xsession import Session  # noqa: E402
 
 EXE = os.environ["MORAVEL_EXE"]
 LOCALES = ("zh_CN", "zh_TW")
 MISSING = "\U00020000"  # CJK Extension B: in none of the faces here
-STORED = {"dataOT": "1", "speedOT": "1", "isMaskNotNumKey": "true", "tmTest": "600", "tmDelay": "100",
-          "isFirstUse": "false"}
-TIME_ENTRY = (56 + 4, 20 + 4, 30, 13)  # the time dialog's box, left of its arrow
+
+
+def time_entry():
+    """The time dialog's box, left of its arrow."""
+    x, y, _, _ = forms.rect("time", "cbxTime")
+    return x + 4, y + 4, 30, 13
 
 
 def picture(session, rect):
@@ -81,26 +88,26 @@ class Account:
         if name == "options":
             # The context menu of the test length's box, as a right click opens it.
             before = visible_windows(session)
-            click(session, window, DIALOGS["options"][3]["edtTimeTest"], 1, button="3")
+            click(session, window, dialogs()["options"][2]["edtTimeTest"], 1, button="3")
             menu = new_window(session, before, "the context menu")
-            time.sleep(0.6)
+            painted(session.env["DISPLAY"], menu, "the context menu")
             self.look("menu", menu)
             session.x("xdotool", "mousemove", str(menu[0] + menu[2] // 2), str(menu[1] + 2), "key", "Escape")
             session.x("xdotool", "mousemove", "0", "0")
             wait_for("the context menu to close", lambda: menu not in visible_windows(session))
         elif name == "time":
             # A length that is no number: the box over the dialog, in its face.
-            click(session, window, TIME_ENTRY, 1)
+            click(session, window, time_entry(), 1)
             session.x("xdotool", "mousemove", str(window[0] + 80), str(window[1] + 30))
             session.x("xdotool", "key", "ctrl+a", "x")
             before = visible_windows(session)
-            click(session, window, DIALOGS["time"][2], 1)
+            click(session, window, dialogs()["time"][1], 1)
             box = new_window(session, before, "the time dialog's error box")
-            time.sleep(0.6)
+            painted(session.env["DISPLAY"], box, "the time dialog's error box")
             self.look("time-message", box)
             click(session, box[:2], message_parts(box, 1)["button"], 1)
             wait_for("the time dialog's error box to close", lambda: box not in visible_windows(session))
-            click(session, window, TIME_ENTRY, 1)
+            click(session, window, time_entry(), 1)
             session.x("xdotool", "mousemove", str(window[0] + 80), str(window[1] + 30))
             session.x("xdotool", "key", "ctrl+a", "6", "0", "0")
             session.x("xdotool", "mousemove", "0", "0")
@@ -109,8 +116,7 @@ class Account:
 def walk(session, folder, locale):
     env = wine_env(session, LANG=f"{locale}.UTF-8", LC_ALL=f"{locale}.UTF-8")
     quiet(session, env)
-    import_values(session, folder, [(OPTIONS_KEY, None),
-                                    (OPTIONS_KEY, [f'"{name}"="{value}"' for name, value in STORED.items()])])
+    fresh_options(session, folder)
     account = Account(session, locale)
     program = session.spawn(f"moravel-{locale}", [WINE, EXE], env)
     try:
@@ -180,8 +186,8 @@ def check(accounts):
 
 
 def main():
-    began = time.monotonic()
-    try:
+    def run():
+        began = time.monotonic()
         with Session() as session, tempfile.TemporaryDirectory(prefix="moravel-faces-") as folder:
             accounts = []
             try:
@@ -194,14 +200,8 @@ def main():
                 wine(session, "reg", "delete", OPTIONS_KEY, "/f", check=False)
             failures = check(accounts)
             assert not failures, "\n".join(failures)
-    except Exception as error:
-        import traceback
 
-        traceback.print_exc()
-        print(f"FAIL ({time.monotonic() - began:.1f} s): {error}")
-        return 1
-    print(f"PASS ({time.monotonic() - began:.1f} s)")
-    return 0
+    return run_test(run)
 
 
 if __name__ == "__main__":

@@ -33,15 +33,16 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
 
-import scenario  # noqa: E402
-from scenario import CHOOSER, CHOOSER_TEST, MAIN, MAIN_BUTTONS, MAIN_FLAG, MAIN_TARGETS  # noqa: E402
-from scenario import area, click, keypad, red_pixels, registry, window, windows  # noqa: E402
-
-from harness import Session, wait_for  # noqa: E402
+from moravel_testing import forms  # noqa: E402
+from moravel_testing.options import DEFAULT_OPTIONS, SHORT_REGISTRY_KEY as KEY  # noqa: E402
+from moravel_testing.runner import run_test  # noqa: E402
+from moravel_testing.wine import WINE, click, on_indicator, registry, type_right_row, windows_of  # noqa: E402
+from moravel_testing.wine import wine_env as session_wine_env  # noqa: E402
+from moravel_testing.wine import window_of  # noqa: E402
+from moravel_testing.xsession import Session  # noqa: E402
 
 MSI = os.environ["MORAVEL_MSI"]
 MAKE_MSI = os.environ["MORAVEL_MAKE_MSI"]
@@ -49,9 +50,8 @@ EXE = os.environ["MORAVEL_EXE"]
 ICON = os.environ["MORAVEL_ICON"]
 VERSION = os.environ["MORAVEL_VERSION"]
 HELPER = os.environ["MORAVEL_INSTALLED_EXE"]
-WINE = os.environ.get("MORAVEL_WINE", "wine")
+TARGETS_EXE = os.environ["MORAVEL_TARGETS_EXE"]
 PREFIX = os.environ["WINEPREFIX"]
-KEY = scenario.KEY
 NAME = "Moravel 小键盘练习"
 CURRENT_VERSION = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion"
 # Windows 10's builds: 1803, and 1809, the oldest the program runs on (Qt
@@ -71,7 +71,7 @@ def wine_env(session):
     """Wine's environment, with the folders where Wine's menu builder copies
     shortcuts (as desktop entries) in the session's scratch folder: never in
     this machine's own menus."""
-    env = scenario.wine_env(session)
+    env = session_wine_env(session)
     # An English account, whose code page (1252) has no Chinese: the
     # installer's names must come out right all the same.
     env["LC_ALL"] = "C.UTF-8"
@@ -112,7 +112,7 @@ def windows_build(session, build):
 def nothing_started(session, what):
     """Every program of the prefix ends by itself (a program started for the
     person would wait for them), having shown no window."""
-    shown = [size for size in (CHOOSER, MAIN) if windows(session, size)]
+    shown = [name for name in ("chooser", "main") if windows_of(session, name)]
     try:
         settle(session)
     except subprocess.TimeoutExpired:
@@ -198,20 +198,20 @@ def score_a_row(session, drawn):
     """On the program the installer started: picks a test in its chooser and
     types the first row (drawn) on the keypad: no flag, a new row drawn;
     then 退出 ends the program."""
-    chooser = window(session, "mode chooser of the program the installer started", CHOOSER, timeout=60)
-    time.sleep(0.5)
-    click(session, chooser, CHOOSER_TEST)
-    main = window(session, "main window", MAIN)
-    time.sleep(0.5)
-    row = area(session, main, MAIN_TARGETS)
-    for target in drawn:
-        keypad(session, main, target + "\n")
-        time.sleep(0.15)
-        assert red_pixels(area(session, main, MAIN_FLAG)) == 0, f"{target} was flagged"
-    wait_for("a new row", lambda: area(session, main, MAIN_TARGETS) != row)
-    click(session, main, MAIN_BUTTONS["退出"])
-    window(session, "main window", MAIN, present=False, timeout=30)
+    chooser = window_of(session, "chooser", timeout=60)
+    click(session, chooser, on_indicator(forms.rect("chooser", "rbTest")))
+    main = window_of(session, "main")
+    type_right_row(session, main, drawn)
+    click(session, main, forms.main_buttons()["退出"])
+    window_of(session, "main", present=False, timeout=30)
     settle(session)
+
+
+def targets(session, count):
+    """The first targets a fresh program draws, as targets.exe prints them."""
+    lines = run(session, TARGETS_EXE, "1", str(count)).stdout.decode().split()
+    assert len(lines) == count, lines
+    return lines
 
 
 def scenario_run(session, folder):
@@ -226,8 +226,7 @@ def scenario_run(session, folder):
 
     # The person's options, as the program keeps them.
     run(session, "reg", "delete", KEY, "/f", check=False)
-    for name, value in (("dataOT", "1"), ("speedOT", "1"), ("isMaskNotNumKey", "true"), ("tmTest", "600"),
-                        ("tmDelay", "100"), ("isFirstUse", "false")):
+    for name, value in DEFAULT_OPTIONS.items():
         run(session, "reg", "add", KEY, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
 
     # 1. Windows 7, and Windows 10 before 1809, are refused with the reason,
@@ -253,7 +252,7 @@ def scenario_run(session, folder):
     run(session, "reg", "add", KEY, "/v", "tmTest", "/t", "REG_SZ", "/d", "42", "/f")
     run(session, "reg", "add", KEY, "/v", "tmDelay", "/t", "REG_SZ", "/d", "250", "/f")
     options = registry(session)
-    drawn = scenario.targets(session, 5)
+    drawn = targets(session, 5)
     assert msiexec_with_interface(session, MSI) == 0
     _, link = check_installed(session, VERSION)
     assert registry(session) == options, registry(session)
@@ -278,28 +277,20 @@ def scenario_run(session, folder):
 
 
 def main():
-    began = time.monotonic()
-    status = 0
-    with tempfile.TemporaryDirectory(prefix="moravel-installer-") as folder, Session() as session:
-        version = windows_version(session)
-        try:
-            scenario_run(session, folder)
-        except Exception as error:
-            import traceback
+    def whole():
+        with tempfile.TemporaryDirectory(prefix="moravel-installer-") as folder, Session() as session:
+            version = windows_version(session)
+            try:
+                scenario_run(session, folder)
+            finally:
+                # The prefix as the other tests expect it: nothing installed, no
+                # options, its own Windows version.
+                for found in entries(session):
+                    msiexec(session, "/x", found["key"].split("\\", 1)[1], "/qn")
+                run(session, "reg", "delete", KEY, "/f", check=False)
+                windows_version(session, version)
 
-            traceback.print_exc()
-            print(f"FAIL ({time.monotonic() - began:.1f} s): {type(error).__name__}: {error}")
-            status = 1
-        finally:
-            # The prefix as the other tests expect it: nothing installed, no
-            # options, its own Windows version.
-            for found in entries(session):
-                msiexec(session, "/x", found["key"].split("\\", 1)[1], "/qn")
-            run(session, "reg", "delete", KEY, "/f", check=False)
-            windows_version(session, version)
-    if status == 0:
-        print(f"PASS ({time.monotonic() - began:.1f} s)")
-    return status
+    return run_test(whole)
 
 
 if __name__ == "__main__":

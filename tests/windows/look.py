@@ -32,16 +32,17 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
 
-from tour import (DIALOGS, ENTRIES, MAIN_BUTTONS, OPTIONS_KEY, STATUS, TARGETS, exported, import_values,  # noqa: E402
-                  message_parts, pixels, place, quiet, shot, tour, wine_env)
-
-from harness import Session  # noqa: E402
+from moravel_testing import forms  # noqa: E402
+from moravel_testing.contrast import READABLE, contrast  # noqa: E402
+from moravel_testing.options import DEFAULT_OPTIONS, REGISTRY_KEY as OPTIONS_KEY  # noqa: E402
+from moravel_testing.runner import run_test  # noqa: E402
+from moravel_testing.wine import (WINE, colours, dialogs, exported, import_values, message_parts,  # noqa: E402
+                                  option_lines, place, quiet, shot, tour, wine_env)
+from moravel_testing.xsession import Session  # noqa: E402
 
 EXE = os.environ["MORAVEL_EXE"]
-WINE = os.environ.get("MORAVEL_WINE", "wine")
-READABLE = 4.5
 
 COLOURS = r"HKEY_CURRENT_USER\Control Panel\Colors"
 DESKTOP = r"HKEY_CURRENT_USER\Control Panel\Desktop"
@@ -60,10 +61,6 @@ DARK = {"Window": "0 0 0", "WindowText": "255 255 255", "ButtonFace": "0 0 0", "
         "HotTrackingColor": "26 235 255", "MenuBar": "0 0 0", "MenuHilight": "26 235 255",
         "AppWorkSpace": "0 0 0", "Scrollbar": "0 0 0"}
 
-# The options, stored before the start: a test of ten minutes.
-STORED = {"dataOT": "1", "speedOT": "1", "isMaskNotNumKey": "true", "tmTest": "600", "tmDelay": "100",
-          "isFirstUse": "false"}
-
 # name, dark colours, visual style, DPI, high contrast on
 CASES = [
     ("light-96", False, True, 96, False),
@@ -75,23 +72,9 @@ CASES = [
 # The system's window and highlight colours of DARK.
 SYSTEM_WINDOW = (0, 0, 0)
 SYSTEM_HIGHLIGHT = (26, 235, 255)
-# The result window's lines (forms/resultForm.ui), where they begin.
-RESULT_LINES = {"速度": (16, 40, 60, 24), "正确率": (16, 72, 60, 24), "时间": (16, 104, 60, 24)}
-RESULT_RATING = (16, 136, 60, 24)
-
-
-def luminance(rgb):
-    def linear(c):
-        c /= 255
-        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
-
-    r, g, b = (linear(c) for c in rgb)
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b
-
-
-def contrast(a, b):
-    la, lb = luminance(a), luminance(b)
-    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+# The result window's lines, where they begin.
+RESULT_LINES = {"速度": "stSpeed", "正确率": "stCorrRate", "时间": "stTime"}
+RESULT_RATING = "stOption"
 
 
 class Screen:
@@ -101,7 +84,7 @@ class Screen:
         self.failures = []
 
     def background(self, rect):
-        return collections.Counter(pixels(self.session, rect)).most_common(1)[0][0]
+        return collections.Counter(colours(self.session, rect)).most_common(1)[0][0]
 
     def text(self, origin, rect, what, inset=(3, 3)):
         """The contrast of the text in a place of a window (inside any frame):
@@ -110,7 +93,7 @@ class Screen:
         their full colour among grey ones. Less than a dozen pixels apart
         from the background counts as no text (1:1)."""
         x, y, w, h = rect
-        found = pixels(self.session, place(origin, (x + inset[0], y + inset[1], w - 2 * inset[0], h - 2 * inset[1]),
+        found = colours(self.session, place(origin, (x + inset[0], y + inset[1], w - 2 * inset[0], h - 2 * inset[1]),
                                            self.scale))
         background = collections.Counter(found).most_common(1)[0][0]
         ratios = sorted((contrast(background, p) for p in found if p != background), reverse=True)
@@ -131,7 +114,8 @@ def case_values(saved, dark, style, dpi, contrast):
             (THEME, [f'"ThemeActive"="{1 if style else 0}"']),
             (DESKTOP, [f'"LogPixels"=dword:{dpi:08x}']),
             (OPTIONS_KEY, None),
-            (OPTIONS_KEY, [f'"{name}"="{value}"' for name, value in STORED.items()])]
+            # The options of a first use: a test of ten minutes.
+            (OPTIONS_KEY, option_lines(DEFAULT_OPTIONS))]
 
 
 def restored_values(saved):
@@ -151,23 +135,24 @@ def measure(screen, case, name, window):
         if fill != SYSTEM_WINDOW:
             screen.failures.append(f"{name}: filled in {fill}, not the system's window colour {SYSTEM_WINDOW}")
     if name == "main":
-        for button, rect in MAIN_BUTTONS.items():
+        for button, rect in forms.main_buttons().items():
             screen.text(window, rect, f"main: button {button}", inset=(14, 7))
-        bases = {screen.text(window, rect, f"main: target {i + 1}") for i, rect in enumerate(TARGETS)}
-        bases.add(screen.text(window, ENTRIES[0], "main: entry 1 (typed)"))
-        bases |= {screen.background(place(window, rect, screen.scale)) for rect in ENTRIES[1:]}
+        bases = {screen.text(window, rect, f"main: target {i + 1}") for i, rect in enumerate(forms.targets())}
+        entries = forms.entries()
+        bases.add(screen.text(window, entries[0], "main: entry 1 (typed)"))
+        bases |= {screen.background(place(window, rect, screen.scale)) for rect in entries[1:]}
         screen.measured.append(("main: the boxes' bases", len(bases), sorted(bases)))
         if len(bases) != 1:
             screen.failures.append(f"main: the drill's boxes come in {len(bases)} looks: {sorted(bases)}")
-        for what, rect in STATUS.items():
+        for what, rect in forms.status_texts().items():
             screen.text(window, rect, f"main: {what}", inset=(1, 1))
-    elif name in DIALOGS:
-        for what, rect in DIALOGS[name][3].items():
+    elif name in dialogs():
+        for what, rect in dialogs()[name][2].items():
             screen.text(window, rect, f"{name}: {what}", inset=(14, 7) if what == "确定" else (3, 3))
     elif name == "result":
-        for what, rect in RESULT_LINES.items():
-            screen.text(window, rect, f"result: {what}", inset=(0, 0))
-        rating = screen.text(window, RESULT_RATING, "result: rating", inset=(0, 0))
+        for what, control in RESULT_LINES.items():
+            screen.text(window, forms.rect("result", control), f"result: {what}", inset=(0, 0))
+        rating = screen.text(window, forms.rect("result", RESULT_RATING), "result: rating", inset=(0, 0))
         if screen.system and rating != SYSTEM_HIGHLIGHT:
             screen.failures.append(f"result: the rating on {rating}, not the system's highlight {SYSTEM_HIGHLIGHT}")
     elif name == "message":
@@ -199,11 +184,12 @@ def run_case(session, folder, saved, case, dark, style, dpi, contrast):
 
 
 def main():
-    began = time.monotonic()
     chosen = os.environ.get("MORAVEL_LOOK_CASES")
     cases = [case for case in CASES if not chosen or case[0] in chosen.split(",")]
-    failures = []
-    try:
+
+    def run():
+        failures = []
+        began = time.monotonic()
         # Room for the windows at 144 DPI wherever Wine puts them.
         with Session(screen="1600x1200") as session, tempfile.TemporaryDirectory(prefix="moravel-look-") as folder:
             quiet(session)
@@ -224,14 +210,8 @@ def main():
             if restored_values(now) != restored_values(saved):
                 failures.append("the account's colours, style or DPI were not put back as they were")
         assert not failures, "unreadable:\n" + "\n".join(failures)
-    except Exception as error:
-        import traceback
 
-        traceback.print_exc()
-        print(f"FAIL ({time.monotonic() - began:.1f} s): {error}")
-        return 1
-    print(f"PASS ({time.monotonic() - began:.1f} s)")
-    return 0
+    return run_test(run)
 
 
 if __name__ == "__main__":

@@ -8,10 +8,14 @@ branches left behind.
 Usage: run_by_hand.py WINE TEST_PROGRAM.exe...   (WINEPREFIX names the account)
 """
 
+import os
 import subprocess
 import sys
 
-PERSON_KEY = r"HKCU\Software\Halvorn\Moravel"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
+
+from moravel_testing.options import SHORT_REGISTRY_KEY as PERSON_KEY  # noqa: E402
+
 OTHER_KEY = r"HKCU\Software\Another Program"
 TEST_RUNS_KEY = r"HKCU\Software\Moravel test runs"
 

@@ -23,114 +23,31 @@ Environment: MORAVEL_EXE, MORAVEL_TARGETS_EXE, MORAVEL_WINE, WINEPREFIX
 """
 
 import os
-import subprocess
 import sys
-import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "display"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
 
-from harness import KEYPAD, Session, grab, wait_for, write_png  # noqa: E402
-from tour import visible_windows  # noqa: E402
+from moravel_testing import forms  # noqa: E402
+from moravel_testing.options import DEFAULT_OPTIONS, SHORT_REGISTRY_KEY, stored  # noqa: E402
+from moravel_testing.pictures import red_pixels  # noqa: E402
+from moravel_testing.runner import run_test  # noqa: E402
+from moravel_testing.waiting import wait_for  # noqa: E402
+from moravel_testing.wine import (WINE, area, as_stored, click, keypad, on_indicator, quiet, registry,  # noqa: E402
+                                  row_area, shot, store_options, type_right_row, wine, wine_env, window_of)
+from moravel_testing.xsession import Session  # noqa: E402
 
 EXE = os.environ["MORAVEL_EXE"]
 TARGETS_EXE = os.environ["MORAVEL_TARGETS_EXE"]
-WINE = os.environ.get("MORAVEL_WINE", "wine")
-SHOTS = os.environ.get("MORAVEL_SHOTS")
-KEY = r"HKCU\Software\Halvorn\Moravel"
-
-# Client sizes and control places of the form descriptions (forms/*.ui).
-CHOOSER = (471, 349)
-MAIN = (577, 382)
-OPTIONS = (362, 329)
-ABOUT = (298, 193)
-TIME = (177, 109)
-RESULT = (247, 191)
-CHOOSER_TEST = (176 + 8, 41 + 128 + 8)          # rbTest in Panel2
-MAIN_TARGETS = (1 + 18, 42 + 96, 536, 25)       # edtRONum1 .. edtRONum5 in Panel1
-MAIN_FLAG = (1 + 200, 42 + 208, 156, 41)        # stFlagError
-MAIN_BUTTONS = {name: (1 + x + 40, 329 + 17 + 12) for name, x in
-                (("练习", 32), ("测试", 136), ("选项", 240), ("关于", 352), ("退出", 456))}
-OPTIONS_CONFIRM = (136 + 37, 296 + 12)
-ABOUT_OK = (111 + 37, 164 + 12)
-TIME_CONFIRM = (48 + 37, 72 + 12)
 
 
-def wine_env(session):
-    env = dict(session.env)
-    for name in ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES"):
-        if name in os.environ:
-            env[name] = os.environ[name]
-    env.pop("QT_QPA_PLATFORM", None)
-    return env
-
-
-def wine(session, *argv, check=True):
-    return subprocess.run([WINE, *argv], env=wine_env(session), capture_output=True, timeout=60, check=check)
-
-
-def registry(session):
-    """The key's values as reg.exe lists them: {name: (type, data)}."""
-    result = wine(session, "reg", "query", KEY, check=False)
-    values = {}
-    for line in result.stdout.decode(errors="replace").splitlines():
-        parts = line.strip().split("    ")
-        if len(parts) == 3 and parts[1].startswith("REG_"):
-            values[parts[0]] = (parts[1], parts[2])
-    return values
-
-
-def windows(session, size):
-    """Mapped X windows of Wine's whose size is the client size given."""
-    return [(x, y) for x, y, width, height in visible_windows(session) if (width, height) == size]
-
-
-def window(session, name, size, present=True, timeout=20):
-    """The screen position of the client area of the one window of that size."""
-    if present:
-        return wait_for(f"the {name}", lambda: (windows(session, size) or [None])[0], timeout=timeout)
-    wait_for(f"the {name} to close", lambda: not windows(session, size), timeout=timeout)
-    return None
-
-
-def click(session, origin, place):
-    x, y = origin[0] + place[0], origin[1] + place[1]
-    session.x("xdotool", "mousemove", str(x), str(y), "click", "1")
-    session.x("xdotool", "mousemove", "0", "0")
-
-
-def keypad(session, origin, text):
-    """Types on the keypad by keycode (NumLock is on) into the window at origin;
-    a line feed is keypad Enter. Without a window manager the X focus follows
-    the pointer, so the pointer rests on the window (on its status panel)."""
-    session.x("xdotool", "mousemove", str(origin[0] + 300), str(origin[1] + 60))
-    session.x("xdotool", "key", "--delay", "60", *[str(session.keycode(KEYPAD[c])) for c in text])
-
-
-def area(session, origin, rect):
-    x, y, width, height = rect
-    return grab(session.env["DISPLAY"], origin[0] + x, origin[1] + y, width, height)
-
-
-def red_pixels(rgb):
-    return sum(1 for i in range(0, len(rgb), 3) if rgb[i] > 180 and rgb[i + 1] < 80 and rgb[i + 2] < 80)
-
-
-def shot(session, origin, size, name):
-    if not SHOTS:
-        return
-    os.makedirs(SHOTS, exist_ok=True)
-    write_png(os.path.join(SHOTS, name + ".png"), area(session, origin, (0, 0) + size), *size)
-
-
-def open_and_close(session, main, button, name, size, close_at, picture):
+def open_and_close(session, main, button, name, closer, picture):
     """Opens a dialog with a button of the main window, takes its picture and
-    closes it with the button at close_at."""
-    click(session, main, MAIN_BUTTONS[button])
-    dialog = window(session, name, size)
-    time.sleep(0.5)  # painted
-    shot(session, dialog, size, picture)
-    click(session, dialog, close_at)
-    window(session, name, size, present=False)
+    closes it with the button closer."""
+    click(session, main, forms.main_buttons()[button])
+    dialog = window_of(session, name)
+    shot(session, dialog, picture)
+    click(session, dialog, forms.rect(name, closer))
+    window_of(session, name, present=False)
 
 
 def targets(session, count):
@@ -142,89 +59,73 @@ def targets(session, count):
 def scenario(session):
     # Programs of the prefix that run on another display (an earlier test's)
     # would take this one's windows: wait until the prefix's Wine has ended.
-    subprocess.run(["wineserver", "-w"], env=wine_env(session), timeout=60, check=True)
-    wine(session, "reg", "delete", KEY, "/f", check=False)
+    quiet(session)
+    wine(session, "reg", "delete", SHORT_REGISTRY_KEY, "/f", check=False)
     assert registry(session) == {}, registry(session)
     drawn = targets(session, 20)
+    test_choice = on_indicator(forms.rect("chooser", "rbTest"))
 
     program = session.spawn("moravel", [WINE, EXE], wine_env(session))
-    chooser = window(session, "mode chooser", CHOOSER, timeout=60)
-    time.sleep(0.5)  # painted
-    shot(session, chooser, CHOOSER, "chooser")
-    click(session, chooser, CHOOSER_TEST)
-    window(session, "mode chooser", CHOOSER, present=False)
-    main = window(session, "main window", MAIN)
+    chooser = window_of(session, "chooser", timeout=60)
+    shot(session, chooser, "chooser")
+    click(session, chooser, test_choice)
+    window_of(session, "chooser", present=False)
+    main = window_of(session, "main")
 
     # 1. The first drill start wrote the defaults, isFirstUse last.
-    defaults = {"dataOT": "1", "speedOT": "1", "isMaskNotNumKey": "true", "tmTest": "600", "tmDelay": "100",
-                "isFirstUse": "false"}
-    wait_for("the defaults in the registry", lambda: registry(session) == {k: ("REG_SZ", v) for k, v in
-                                                                            defaults.items()})
+    wait_for("the defaults in the registry", lambda: registry(session) == as_stored(DEFAULT_OPTIONS))
 
     # 2. Options stored by another program, read at the next drill start.
-    wine(session, "reg", "add", KEY, "/v", "tmDelay", "/t", "REG_SZ", "/d", "3000", "/f")
-    wine(session, "reg", "add", KEY, "/v", "tmTest", "/t", "REG_SZ", "/d", "12", "/f")
-    click(session, main, MAIN_BUTTONS["测试"])
-    time.sleep(0.5)
-    shot(session, main, MAIN, "main")
+    store_options(session, {"tmDelay": "3000", "tmTest": "12"})
+    row = area(session, main, row_area())
+    click(session, main, forms.main_buttons()["测试"])
     # The first test drew targets 0-4, this one 5-9.
-    row = area(session, main, MAIN_TARGETS)
-    for target in drawn[5:10]:
-        keypad(session, main, target + "\n")
-        time.sleep(0.15)
-        assert red_pixels(area(session, main, MAIN_FLAG)) == 0, f"{target} was flagged"
-    wait_for("a new row", lambda: area(session, main, MAIN_TARGETS) != row)
-    shot(session, main, MAIN, "main-new-row")
+    wait_for("the next test's row", lambda: area(session, main, row_area()) != row)
+    shot(session, window_of(session, "main"), "main")
+    row = area(session, main, row_area())
+    type_right_row(session, main, drawn[5:10])
+    wait_for("a new row", lambda: area(session, main, row_area()) != row)
+    shot(session, main, "main-new-row")
 
     keypad(session, main, drawn[10] + "9\n")  # one digit too many
-    wait_for("the error flag", lambda: red_pixels(area(session, main, MAIN_FLAG)) > 200, timeout=2)
-    shot(session, main, MAIN, "main-flag")
+    flag = forms.rect("main", "stFlagError")
+    wait_for("the error flag", lambda: red_pixels(area(session, main, flag)) > 200, timeout=2)
+    shot(session, main, "main-flag")
 
-    result = window(session, "result window", RESULT, timeout=20)
-    time.sleep(0.5)
-    shot(session, result, RESULT, "result")
+    result = window_of(session, "result", timeout=20)
+    shot(session, result, "result")
     session.close_window("测试结果")
-    window(session, "result window", RESULT, present=False)
+    window_of(session, "result", present=False)
 
     # 3. The options dialog writes back what it shows.
-    click(session, main, MAIN_BUTTONS["选项"])
-    options = window(session, "options dialog", OPTIONS)
-    time.sleep(0.5)
-    shot(session, options, OPTIONS, "options")
-    click(session, options, OPTIONS_CONFIRM)
-    chooser = window(session, "mode chooser", CHOOSER)
-    time.sleep(0.3)
-    click(session, chooser, CHOOSER_TEST)
-    window(session, "mode chooser", CHOOSER, present=False)
+    click(session, main, forms.main_buttons()["选项"])
+    options = window_of(session, "options")
+    shot(session, options, "options")
+    click(session, options, forms.rect("options", "btnConfirm"))
+    chooser = window_of(session, "chooser")
+    click(session, chooser, test_choice)
+    window_of(session, "chooser", present=False)
 
-    open_and_close(session, main, "关于", "About box", ABOUT, ABOUT_OK, "about")
-    open_and_close(session, main, "练习", "time dialog", TIME, TIME_CONFIRM, "time")
+    open_and_close(session, main, "关于", "about", "OKButton", "about")
+    open_and_close(session, main, "练习", "time", "btnConfirm", "time")
 
-    click(session, main, MAIN_BUTTONS["退出"])
+    click(session, main, forms.main_buttons()["退出"])
     wait_for("the program to end", lambda: program.poll() is not None, timeout=20)
 
     # 4. The options afterwards, as the registry holds them.
-    stored = dict(defaults, tmDelay="3000", tmTest="12")
-    assert registry(session) == {k: ("REG_SZ", v) for k, v in stored.items()}, registry(session)
+    assert registry(session) == as_stored(stored(tmDelay="3000", tmTest="12")), registry(session)
 
 
 def main():
-    began = time.monotonic()
-    try:
+    def run():
         with Session() as session:
             try:
                 scenario(session)
             except BaseException:
                 print(f"--- Wine's output:\n{session.log('moravel')}", file=sys.stderr)
                 raise
-    except Exception as error:
-        import traceback
 
-        traceback.print_exc()
-        print(f"FAIL ({time.monotonic() - began:.1f} s): {type(error).__name__}: {error}")
-        return 1
-    print(f"PASS ({time.monotonic() - began:.1f} s)")
-    return 0
+    return run_test(run)
 
 
 if __name__ == "__main__":

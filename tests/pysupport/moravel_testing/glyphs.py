@@ -13,8 +13,9 @@ glyphs a label shows and where.
 
 import collections
 
+from .pictures import INK
+
 TILE = 24
-INK = 40  # the least difference of a channel from the background that is ink
 
 
 def ink_mask(rgb, width, height):
