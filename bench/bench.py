@@ -131,7 +131,8 @@ class Input:
             self.d.sync()
 
 
-def write_options(folder, delay):
+def write_flag_options(folder, delay):
+    """The defaults, with the flag's wait the bench times."""
     write_options(folder, **dict(DEFAULT_OPTIONS, tmDelay=str(delay)))
 
 
@@ -139,7 +140,7 @@ def measure(session, inp, name, argv, floor_title, args, paintlog):
     is_floor = floor_title is not None
     scratch = tempfile.mkdtemp(prefix="moravel-bench-")
     config = os.path.join(scratch, "config")
-    write_options(config, args.flag_ms)
+    write_flag_options(config, args.flag_ms)
     paint_file = os.path.join(scratch, "paints")
     env = dict(session.env, XDG_CONFIG_HOME=config, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                LC_ALL="C.UTF-8", LD_PRELOAD=paintlog, BENCH_PAINT_LOG=paint_file)
@@ -184,7 +185,7 @@ def measure(session, inp, name, argv, floor_title, args, paintlog):
         time.sleep(0.6)
 
         if not is_floor:
-            write_options(config, 0)
+            write_flag_options(config, 0)
             moravel.click(moravel.find("push button", "测试"))  # a new drill, error time 0
             time.sleep(0.5)
         codes = [inp.keycode("KP_1"), inp.keycode("KP_2"), enter]
@@ -225,7 +226,7 @@ def first_paint_instructions(session, argv, args, paintlog):
     """Instructions from exec to the first flush of window pixels (callgrind)."""
     scratch = tempfile.mkdtemp(prefix="moravel-bench-")
     config = os.path.join(scratch, "config")
-    write_options(config, args.flag_ms)
+    write_flag_options(config, args.flag_ms)
     paint_file = os.path.join(scratch, "paints")
     profile = os.path.join(scratch, "callgrind.out")
     env = dict(session.env, XDG_CONFIG_HOME=config, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
