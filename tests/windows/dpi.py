@@ -24,16 +24,17 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
 
 from moravel_testing import forms  # noqa: E402
-from moravel_testing.options import SHORT_REGISTRY_KEY as KEY, stored  # noqa: E402
+from moravel_testing.options import REGISTRY_KEY, stored  # noqa: E402
 from moravel_testing.pictures import grab, write_png  # noqa: E402
 from moravel_testing.runner import run_test  # noqa: E402
 from moravel_testing.waiting import wait_for, wait_steady  # noqa: E402
-from moravel_testing.wine import WINE, click, on_indicator, wine_env  # noqa: E402
+from moravel_testing.wine import WINE, click, import_values, on_indicator, option_lines, wine_env  # noqa: E402
 from moravel_testing.xsession import Session, titled_top_levels  # noqa: E402
 
 EXE = os.environ["MORAVEL_EXE"]
 SHOTS = os.environ.get("MORAVEL_SHOTS")
 DESKTOP = r"HKCU\Control Panel\Desktop"
+DESKTOP_KEY = r"HKEY_CURRENT_USER\Control Panel\Desktop"
 # (screen, DPI)
 CASES = (((1024, 768), 120), ((1024, 768), 144), ((1366, 768), 192))
 # The main window's least client height, its layout whole (forms/mainForm.ui):
@@ -182,22 +183,18 @@ def on_screen(screen, dpis, log):
             for dpi in dpis:
                 # Wine reads the DPI when its processes start.
                 subprocess.run(["wineserver", "-w"], env=env, timeout=60, check=True)
-                run(session, "reg", "add", DESKTOP, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
-                run(session, "reg", "delete", KEY, "/f", check_status=False)
-                for name, value in stored(tmTest="3").items():
-                    run(session, "reg", "add", KEY, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
+                # One import: each run of reg.exe costs seconds under Wine.
+                import_values(session, session.folder,
+                              [(DESKTOP_KEY, [f'"LogPixels"=dword:{dpi:08x}']), (REGISTRY_KEY, None),
+                               (REGISTRY_KEY, option_lines(stored(tmTest="3")))])
                 log.append(f"{dpi} DPI on {screen[0]}x{screen[1]}:")
                 every_window(session, screen, dpi, log)
         finally:
             # Whatever a failure left running ends with the prefix's server.
             subprocess.run(["wineserver", "-k"], env=env, timeout=60)
             subprocess.run(["wineserver", "-w"], env=env, timeout=60)
-            if before:
-                run(session, "reg", "add", DESKTOP, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(int(before, 0)),
-                    "/f")
-            else:
-                run(session, "reg", "delete", DESKTOP, "/v", "LogPixels", "/f", check_status=False)
-            run(session, "reg", "delete", KEY, "/f", check_status=False)
+            pixels = f'"LogPixels"=dword:{int(before, 0):08x}' if before else '"LogPixels"=-'
+            import_values(session, session.folder, [(DESKTOP_KEY, [pixels]), (REGISTRY_KEY, None)])
 
 
 def main():
