@@ -37,9 +37,10 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pysupport"))
 
 from moravel_testing import forms  # noqa: E402
-from moravel_testing.options import DEFAULT_OPTIONS, SHORT_REGISTRY_KEY as KEY  # noqa: E402
+from moravel_testing.options import REGISTRY_KEY, SHORT_REGISTRY_KEY as KEY  # noqa: E402
 from moravel_testing.runner import run_test  # noqa: E402
-from moravel_testing.wine import WINE, click, on_indicator, registry, type_right_row, windows_of  # noqa: E402
+from moravel_testing.wine import (WINE, click, fresh_options, import_values, on_indicator, option_lines,  # noqa: E402
+                                  registry, type_right_row, windows_of)
 from moravel_testing.wine import wine_env as session_wine_env  # noqa: E402
 from moravel_testing.wine import window_of  # noqa: E402
 from moravel_testing.xsession import Session  # noqa: E402
@@ -53,7 +54,7 @@ HELPER = os.environ["MORAVEL_INSTALLED_EXE"]
 TARGETS_EXE = os.environ["MORAVEL_TARGETS_EXE"]
 PREFIX = os.environ["WINEPREFIX"]
 NAME = "Moravel 小键盘练习"
-CURRENT_VERSION = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion"
+CURRENT_VERSION = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion"
 # Windows 10's builds: 1803, and 1809, the oldest the program runs on (Qt
 # 6.4's own minimum; exe_imports.py holds the installer to it).
 BUILD_TOO_OLD, BUILD_OLDEST = 17134, 17763
@@ -105,8 +106,8 @@ def windows_version(session, version=None):
 
 def windows_build(session, build):
     """Windows 10 of that build, as the registry tells the installer."""
-    for name in ("CurrentBuildNumber", "CurrentBuild"):
-        run(session, "reg", "add", CURRENT_VERSION, "/v", name, "/t", "REG_SZ", "/d", str(build), "/f")
+    import_values(session, session.folder,
+                  [(CURRENT_VERSION, [f'"{name}"="{build}"' for name in ("CurrentBuildNumber", "CurrentBuild")])])
 
 
 def nothing_started(session, what):
@@ -224,10 +225,9 @@ def scenario_run(session, folder):
     assert entries(session) == [] and links(session) == [] and not installed_folder(), \
         "a Moravel is installed in the prefix already"
 
-    # The person's options, as the program keeps them.
-    run(session, "reg", "delete", KEY, "/f", check=False)
-    for name, value in DEFAULT_OPTIONS.items():
-        run(session, "reg", "add", KEY, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
+    # The person's options, as the program keeps them (one import: each run
+    # of reg.exe costs seconds under Wine).
+    fresh_options(session, folder)
 
     # 1. Windows 7, and Windows 10 before 1809, are refused with the reason,
     # in Chinese.
@@ -249,8 +249,7 @@ def scenario_run(session, folder):
 
     # 3. Options changed, then the upgrade with the installer's interface:
     # in place, the options kept, and the program started at the end.
-    run(session, "reg", "add", KEY, "/v", "tmTest", "/t", "REG_SZ", "/d", "42", "/f")
-    run(session, "reg", "add", KEY, "/v", "tmDelay", "/t", "REG_SZ", "/d", "250", "/f")
+    import_values(session, folder, [(REGISTRY_KEY, option_lines({"tmTest": "42", "tmDelay": "250"}))])
     options = registry(session)
     drawn = targets(session, 5)
     assert msiexec_with_interface(session, MSI) == 0
