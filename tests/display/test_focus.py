@@ -22,7 +22,7 @@ from moravel_testing.contrast import contrast  # noqa: E402
 from moravel_testing.pictures import grab  # noqa: E402
 from moravel_testing.program import DARK, FIRST_ROW, choose, start, wait_chooser_closed  # noqa: E402
 from moravel_testing.runner import main  # noqa: E402
-from moravel_testing.waiting import wait_for  # noqa: E402
+from moravel_testing.waiting import wait_for, wait_steady  # noqa: E402
 
 # Window, text, buttons and boxes black and white, the selection cyan, links yellow.
 HIGH_CONTRAST_SCHEME = """\
@@ -67,30 +67,14 @@ def top_edge(rgb, width):
 
 def settled(session, moravel, node):
     """The picture once two grabs in a row agree (a repaint may be under way)."""
-    last = [None]
-
-    def same():
-        now = picture(session, moravel, node)
-        agreed = now == last[0]
-        last[0] = now
-        return now if agreed else None
-
-    return wait_for("a settled picture", same, timeout=5, interval=0.2)
+    return wait_steady("a settled picture", lambda: picture(session, moravel, node), 0.2, timeout=5)
 
 
 def around(session, moravel, node, margin=6):
     """The picture of the node and a margin around it, once settled."""
     x, y, width, height = moravel.extents(node)
     box = (x - margin, y - margin, width + 2 * margin, height + 2 * margin)
-    last = [None]
-
-    def same():
-        now = grab(session.env["DISPLAY"], *box)
-        agreed = now == last[0]
-        last[0] = now
-        return now if agreed else None
-
-    return wait_for("a settled picture", same, timeout=5, interval=0.2)
+    return wait_steady("a settled picture", lambda: grab(session.env["DISPLAY"], *box), 0.2, timeout=5)
 
 
 def check_links(session, moravel):
