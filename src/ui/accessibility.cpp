@@ -129,6 +129,21 @@ protected:
     }
 };
 
+constexpr int RingWidth = 2;
+
+// A focus ring along the inside of the rectangle, in the highlight where it
+// stands out from the fill (a high-contrast palette's may not, on a box of
+// the designed colour), else in a colour that does.
+void drawRing(QPainter &painter, const QRect &rect, const QColor &fill, const QColor &highlight)
+{
+    QPen pen(Look::VisibleOn(fill, highlight), RingWidth);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const qreal half = RingWidth / 2.0;
+    painter.drawRect(QRectF(rect).adjusted(half, half, -half, -half));
+}
+
 // A ring over the box's edges, drawn after the box while it has the focus.
 class FocusRing : public QObject
 {
@@ -145,21 +160,13 @@ protected:
         // The box paints itself first, then the ring goes over it.
         static_cast<QObject *>(m_box)->event(event);
         QPainter painter(m_box);
-        // The highlight where it stands out from the box (a high-contrast
-        // palette's may not, on a box of the designed colour); else a colour
-        // that does.
-        const QColor base = m_box->palette().color(QPalette::Active, m_box->backgroundRole());
-        QPen pen(Look::VisibleOn(base, m_box->palette().color(QPalette::Active, QPalette::Highlight)), RingWidth);
-        pen.setJoinStyle(Qt::MiterJoin);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        const qreal half = RingWidth / 2.0;
-        painter.drawRect(QRectF(m_box->rect()).adjusted(half, half, -half, -half));
+        const QPalette &colours = m_box->palette();
+        drawRing(painter, m_box->rect(), colours.color(QPalette::Active, m_box->backgroundRole()),
+                 colours.color(QPalette::Active, QPalette::Highlight));
         return true;
     }
 
 private:
-    static constexpr int RingWidth = 2;
     QWidget *m_box;
 };
 
@@ -201,21 +208,13 @@ protected:
 
     void paintEvent(QPaintEvent *) override
     {
-        // The highlight, as the boxes' rings, where it stands out from the
-        // fill behind; else a colour that does.
-        const QColor fill = parentWidget()->palette().color(QPalette::Active, parentWidget()->backgroundRole());
-        const QColor ring = Look::VisibleOn(fill, palette().color(QPalette::Active, QPalette::Highlight));
+        // Drawn on the fill behind the link, as the boxes' rings on theirs.
         QPainter painter(this);
-        QPen pen(ring, RingWidth);
-        pen.setJoinStyle(Qt::MiterJoin);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        const qreal half = RingWidth / 2.0;
-        painter.drawRect(QRectF(rect()).adjusted(half, half, -half, -half));
+        drawRing(painter, rect(), parentWidget()->palette().color(QPalette::Active, parentWidget()->backgroundRole()),
+                 palette().color(QPalette::Active, QPalette::Highlight));
     }
 
 private:
-    static constexpr int RingWidth = 2;
     static constexpr int Gap = 1; // between the text and the ring
 
     QRect textRect() const
