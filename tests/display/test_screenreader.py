@@ -29,6 +29,7 @@ from moravel_testing.runner import Skip, main  # noqa: E402
 from moravel_testing.waiting import wait_for  # noqa: E402
 
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'\s*[\[{]")
+TRACE = re.compile(r"EVENT MANAGER: (Queueing|Dequeued)|SPEECH OUTPUT|DEFAULT: |active window|lacks state")
 
 
 class Orca:
@@ -109,7 +110,14 @@ class Orca:
             if os.environ.get("MORAVEL_KEEP_READER_RECORD"):
                 with open(os.environ["MORAVEL_KEEP_READER_RECORD"], "w", encoding="utf-8") as f:
                     f.write(self.record())
+            print(self.trace())
             raise AssertionError(f"Orca did not say {parts} ({what}); it said: {said}") from None
+
+    def trace(self, lines=150):
+        """The end of Orca's record, cut to the events it queued and handled,
+        its window decisions and its speech: what tells why it said nothing."""
+        kept = [line for line in self.record().splitlines() if TRACE.search(line)]
+        return "--- Orca's record, the last events:\n" + "\n".join(kept[-lines:])
 
 
 def scenario_test_by_keyboard_under_orca(session):
@@ -190,8 +198,14 @@ def scenario_links_by_keyboard_under_orca(session):
 
     moravel.keys("Tab", "space")  # back on 测试, which starts a test
     orca.said_in_order("entry box 1", "输入 1")
-    moravel.click(moravel.find("push button", "关于"))
-    orca.said_in_order("the About box", "关于", "确定")
+    # By keyboard, as the person would: after a mouse click Orca looks for
+    # the active window only when it handles the click, and when the box is
+    # up by then it takes the box silently and says only its button.
+    moravel.keys(*["Tab"] * 5)  # past the other four buttons to 关于
+    orca.said_in_order("the About button", "关于 push button")
+    wait_for("the focus on 关于", lambda: moravel.is_focused(moravel.find("push button", "关于")), timeout=5)
+    moravel.keys("space")
+    orca.said_in_order("the About box", "关于 dialog", "确定")
     moravel.keys("Tab")
     print(orca.said_in_order("the About box's mail link", f"{mail} link"))
     moravel.type_on_keypad("\n")
