@@ -17,10 +17,11 @@ namespace {
 constexpr const char *RoleProperty = "moravelAccessibleRole";
 constexpr const char *AnnouncerName = "moravelAnnouncer";
 
-class AccessibleAlert : public QAccessibleWidget
+// A label in another role keeps its text as its name, as a plain label has.
+class AccessibleLabel : public QAccessibleWidget
 {
 public:
-    explicit AccessibleAlert(QLabel *label) : QAccessibleWidget(label, QAccessible::AlertMessage) {}
+    AccessibleLabel(QLabel *label, QAccessible::Role role) : QAccessibleWidget(label, role) {}
 
     QString text(QAccessible::Text kind) const override
     {
@@ -30,24 +31,17 @@ public:
     }
 };
 
-class AccessibleLink : public QAccessibleWidget
+class AccessibleLink : public AccessibleLabel
 {
 public:
-    explicit AccessibleLink(QLabel *label) : QAccessibleWidget(label, QAccessible::Link) {}
+    explicit AccessibleLink(QLabel *label) : AccessibleLabel(label, QAccessible::Link) {}
 
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return static_cast<const QLabel *>(widget())->text();
-        return QAccessibleWidget::text(kind);
-    }
-
-    QStringList actionNames() const override { return QStringList(pressAction()) + QAccessibleWidget::actionNames(); }
+    QStringList actionNames() const override { return QStringList(pressAction()) + AccessibleLabel::actionNames(); }
 
     void doAction(const QString &action) override
     {
         if (action != pressAction()) {
-            QAccessibleWidget::doAction(action);
+            AccessibleLabel::doAction(action);
             return;
         }
         // As the keyboard opens it, through the window's own handling.
@@ -67,10 +61,10 @@ QAccessibleInterface *roleFactory(const QString &, QObject *object)
     if (!role.isValid())
         return nullptr;
     const auto kind = static_cast<QAccessible::Role>(role.toInt());
-    if (auto *label = qobject_cast<QLabel *>(widget); label && kind == QAccessible::AlertMessage)
-        return new AccessibleAlert(label);
     if (auto *label = qobject_cast<QLabel *>(widget); label && kind == QAccessible::Link)
         return new AccessibleLink(label);
+    if (auto *label = qobject_cast<QLabel *>(widget); label && kind == QAccessible::AlertMessage)
+        return new AccessibleLabel(label, kind);
     return new QAccessibleWidget(widget, kind);
 }
 
